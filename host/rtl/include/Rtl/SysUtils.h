@@ -1,0 +1,56 @@
+#pragma once
+// Errors of the platform and its text routines. Text is UTF-16 throughout.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace Rtl {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::u16string AMessage);
+    const std::u16string& Message() const { return FMessage; }
+    const char* what() const noexcept override { return FWhat.c_str(); }
+
+private:
+    std::u16string FMessage;
+    std::string FWhat;
+};
+
+#define LUMIVEX_EXCEPTION(Name, Base)                                                              \
+    class Name : public Base {                                                                     \
+    public:                                                                                        \
+        using Base::Base;                                                                          \
+    }
+
+LUMIVEX_EXCEPTION(EInvalidCast, Exception);
+LUMIVEX_EXCEPTION(EIntfCastError, Exception);
+LUMIVEX_EXCEPTION(EConvertError, Exception);
+LUMIVEX_EXCEPTION(EListError, Exception);
+LUMIVEX_EXCEPTION(EComponentError, Exception);
+LUMIVEX_EXCEPTION(EPropertyError, Exception);
+LUMIVEX_EXCEPTION(EInvalidOperation, Exception);
+LUMIVEX_EXCEPTION(EMenuError, Exception);
+LUMIVEX_EXCEPTION(EResNotFound, Exception);
+LUMIVEX_EXCEPTION(EReadError, Exception);
+LUMIVEX_EXCEPTION(EPackageError, Exception);
+
+#undef LUMIVEX_EXCEPTION
+
+// Case-insensitive comparison for ASCII letters, as the platform's CompareText:
+// < 0, 0 or > 0.
+int CompareText(std::u16string_view A, std::u16string_view B);
+bool SameText(std::u16string_view A, std::u16string_view B);
+char16_t AsciiUpper(char16_t C);
+
+// UTF-8 <-> UTF-16. Invalid UTF-8 becomes U+FFFD; use ValidateUtf8 first where an
+// error must be reported instead.
+std::u16string Utf8ToUtf16(std::string_view Text);
+std::string Utf16ToUtf8(std::u16string_view Text);
+// The byte offset of the first invalid UTF-8 sequence, or npos when the text is valid.
+std::size_t ValidateUtf8(std::string_view Text);
+// An ASCII text widened to UTF-16.
+std::u16string AsciiToUtf16(std::string_view Text);
+
+} // namespace Rtl

@@ -1,0 +1,97 @@
+#include <Rtl/SysUtils.h>
+#include <Rtl/System.h>
+#include <Rtl/TypInfo.h>
+
+#include <cctype>
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace Rtl {
+
+bool SameClassName(std::string_view A, std::string_view B) {
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t I = 0; I < A.size(); ++I) {
+        auto Up = [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; };
+        if (Up(A[I]) != Up(B[I]))
+            return false;
+    }
+    return true;
+}
+
+const TEventPropInfo* TObject::FindPublishedEvent(std::string_view) const { return nullptr; }
+
+void RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
+void RaiseIntfCastError() { throw EIntfCastError(u"Interface not supported"); }
+
+std::string TGUID::ToString() const {
+    char Buf[40];
+    std::snprintf(Buf, sizeof Buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", D1, D2, D3,
+                  D4[0], D4[1], D4[2], D4[3], D4[4], D4[5], D4[6], D4[7]);
+    return Buf;
+}
+
+TGUID TGUID::FromString(std::string_view Text) {
+    auto Fail = [&]() -> TGUID {
+        throw EConvertError(u"'" + AsciiToUtf16(Text) + u"' is not a valid GUID value");
+    };
+    // {8-4-4-4-12}
+    if (Text.size() != 38 || Text.front() != '{' || Text.back() != '}')
+        return Fail();
+    std::string Hex;
+    for (std::size_t I = 1; I + 1 < Text.size(); ++I) {
+        char C = Text[I];
+        if (I == 9 || I == 14 || I == 19 || I == 24) {
+            if (C != '-')
+                return Fail();
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(C)))
+            return Fail();
+        Hex += C;
+    }
+    auto Byte = [&](std::size_t Pos) {
+        return static_cast<std::uint8_t>(std::stoul(Hex.substr(Pos, 2), nullptr, 16));
+    };
+    TGUID G;
+    G.D1 = static_cast<std::uint32_t>(std::stoul(Hex.substr(0, 8), nullptr, 16));
+    G.D2 = static_cast<std::uint16_t>(std::stoul(Hex.substr(8, 4), nullptr, 16));
+    G.D3 = static_cast<std::uint16_t>(std::stoul(Hex.substr(12, 4), nullptr, 16));
+    for (std::size_t I = 0; I < 8; ++I)
+        G.D4[I] = Byte(16 + 2 * I);
+    return G;
+}
+
+HRESULT TInterfacedObject::QueryInterface(const TGUID& IID, void** Obj) {
+    *Obj = nullptr;
+    if (!GetInterface(IID, Obj))
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+int TInterfacedObject::Release() {
+    int Count = --FRefCount;
+    if (Count == 0)
+        delete this;
+    return Count;
+}
+
+bool TInterfacedObject::GetInterface(const TGUID& IID, void** Obj) {
+    if (IID == IInterface::IID) {
+        *Obj = static_cast<IInterface*>(this);
+        return true;
+    }
+    return false;
+}
+
+void KeepModuleLoaded(const void* Address) {
+    Dl_info Info{};
+    if (dladdr(Address, &Info) == 0 || Info.dli_fname == nullptr)
+        return;
+    // RTLD_NODELETE on a handle of an already loaded object pins it for good; the
+    // extra reference that dlopen counts is never given back on purpose.
+    dlopen(Info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace Rtl

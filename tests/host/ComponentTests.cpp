@@ -1,0 +1,109 @@
+#include <Rtl/Classes.h>
+#include <Rtl/SysUtils.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Rtl;
+
+namespace {
+
+// Records what it hears and when it dies into a shared log.
+class TProbe : public TComponent {
+public:
+    TProbe(TComponent* AOwner, std::u16string AName, std::vector<std::string>& ALog)
+        : TComponent(AOwner), Log(ALog) {
+        SetName(AName);
+    }
+    ~TProbe() override { Log.push_back("destroy " + Utf16ToUtf8(Name())); }
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == TOperation::opRemove)
+            Log.push_back(Utf16ToUtf8(Name()) + " hears " + Utf16ToUtf8(AComponent->Name()));
+    }
+    std::vector<std::string>& Log;
+};
+
+} // namespace
+
+TEST(Components, OwnerDestroysLastCreatedFirst) {
+    std::vector<std::string> Log;
+    auto* Owner = new TComponent(nullptr);
+    new TProbe(Owner, u"A", Log);
+    new TProbe(Owner, u"B", Log);
+    new TProbe(Owner, u"C", Log);
+    delete Owner;
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy C", "destroy B", "destroy A"}))
+        << "components nobody watches leave silently while the owner dies";
+}
+
+TEST(Components, RemovalIsAnnouncedToAllOfTheOwnersComponents) {
+    std::vector<std::string> Log;
+    TComponent Owner(nullptr);
+    new TProbe(&Owner, u"A", Log);
+    auto* B = new TProbe(&Owner, u"B", Log);
+    new TProbe(&Owner, u"C", Log);
+    delete B;
+    // B itself is past its own destructor by then and hears nothing.
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy B", "C hears B", "A hears B"}));
+    EXPECT_EQ(Owner.ComponentCount(), 2);
+}
+
+TEST(Components, WatchedComponentIsAnnouncedEvenWhileItsOwnerDies) {
+    std::vector<std::string> Log;
+    auto* Owner = new TComponent(nullptr);
+    auto* A = new TProbe(Owner, u"A", Log);
+    new TProbe(Owner, u"B", Log);
+    TProbe Outsider(nullptr, u"X", Log);
+    A->FreeNotification(&Outsider);
+    delete Owner;
+    // B goes silently; A is watched, so it is announced to what is left of the
+    // owner's components before it dies, and the outsider hears of it as it dies.
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy B", "A hears A", "destroy A", "X hears A"}));
+}
+
+TEST(Components, FreeNotificationWorksBothWaysAndCanBeUndone) {
+    std::vector<std::string> Log;
+    auto* A = new TProbe(nullptr, u"A", Log);
+    auto* B = new TProbe(nullptr, u"B", Log);
+    auto* C = new TProbe(nullptr, u"C", Log);
+    A->FreeNotification(B);
+    A->FreeNotification(C);
+    C->RemoveFreeNotification(A);
+    delete A;
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy A", "B hears A"}));
+    Log.clear();
+    delete B;
+    delete C;
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy B", "destroy C"}));
+}
+
+TEST(Components, FindComponentLooksAtDirectComponentsIgnoringCase) {
+    TComponent Owner(nullptr);
+    auto* Child = new TComponent(&Owner);
+    Child->SetName(u"EvalAction");
+    auto* Grandchild = new TComponent(Child);
+    Grandchild->SetName(u"Deep");
+    EXPECT_EQ(Owner.FindComponent(u"EVALACTION"), Child);
+    EXPECT_EQ(Owner.FindComponent(u"Deep"), nullptr);
+    EXPECT_EQ(Owner.FindComponent(u""), nullptr);
+}
+
+TEST(Components, DuplicateOrInvalidNameRaisesComponentError) {
+    TComponent Owner(nullptr);
+    auto* A = new TComponent(&Owner);
+    A->SetName(u"Lumivex_Component");
+    auto* B = new TComponent(&Owner);
+    EXPECT_THROW(B->SetName(u"LUMIVEX_COMPONENT"), EComponentError);
+    EXPECT_THROW(B->SetName(u"1abc"), EComponentError);
+    EXPECT_TRUE(B->Name().empty());
+    A->SetName(u"lumivex_component"); // renaming itself in another case is fine
+    EXPECT_EQ(A->Name(), u"lumivex_component");
+}
+
+TEST(Components, IndexOutOfRangeRaisesListError) {
+    TComponent Owner(nullptr);
+    EXPECT_THROW(Owner.Components(0), EListError);
+}
