@@ -1,0 +1,3 @@
+#include "u_Lumivex.h"
+
+namespace Lumivex {} // namespace Lumivex

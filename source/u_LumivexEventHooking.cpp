@@ -1,0 +1,3 @@
+#include "u_LumivexEventHooking.h"
+
+namespace Lumivex {} // namespace Lumivex

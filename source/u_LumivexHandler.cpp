@@ -1,0 +1,3 @@
+#include "u_LumivexHandler.h"
+
+namespace Lumivex {} // namespace Lumivex

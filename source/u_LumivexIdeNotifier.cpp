@@ -1,0 +1,3 @@
+#include "u_LumivexIdeNotifier.h"
+
+namespace Lumivex {} // namespace Lumivex

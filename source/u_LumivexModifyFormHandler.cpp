@@ -1,0 +1,3 @@
+#include "u_LumivexModifyFormHandler.h"
+
+namespace Lumivex {} // namespace Lumivex

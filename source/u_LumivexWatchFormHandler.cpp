@@ -1,0 +1,3 @@
+#include "u_LumivexWatchFormHandler.h"
+
+namespace Lumivex {} // namespace Lumivex

@@ -1,0 +1,3 @@
+#include "w_LumivexMultilineString.h"
+
+namespace Lumivex {} // namespace Lumivex
