@@ -49,11 +49,14 @@ void TComponent::Destroying() {
         C->Destroying();
 }
 
-void TComponent::SetLoading(bool Value) { SetState(TComponentStateFlag::csLoading, Value); }
+void TComponent::SetLoading(bool Value) {
+    SetState(TComponentStateFlag::csLoading, Value);
+}
 
 TComponent* TComponent::Components(int Index) const {
     if (Index < 0 || Index >= ComponentCount())
-        throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) + u")");
+        throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) +
+                         u")");
     return FComponents[static_cast<std::size_t>(Index)];
 }
 
@@ -80,8 +83,7 @@ void TComponent::ValidateRename(TComponent* AComponent, std::u16string_view CurN
         return;
     TComponent* Existing = FindComponent(NewName);
     if (Existing != nullptr && Existing != AComponent)
-        throw EComponentError(u"A component named " + std::u16string(NewName) +
-                              u" already exists");
+        throw EComponentError(u"A component named " + std::u16string(NewName) + u" already exists");
 }
 
 void TComponent::SetName(std::u16string_view NewName) {
@@ -204,16 +206,20 @@ void TStrings::SetText(std::u16string_view Value) {
 
 std::u16string TStringList::Get(int Index) const {
     if (Index < 0 || Index >= Count())
-        throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) + u")");
+        throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) +
+                         u")");
     return FLines[static_cast<std::size_t>(Index)];
 }
 
 void TStringList::Put(int Index, std::u16string_view S) {
     if (Index < 0 || Index >= Count())
-        throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) + u")");
+        throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) +
+                         u")");
     FLines[static_cast<std::size_t>(Index)] = S;
 }
 
-void TStringList::SetText(std::u16string_view Value) { FLines = SplitTextLines(Value); }
+void TStringList::SetText(std::u16string_view Value) {
+    FLines = SplitTextLines(Value);
+}
 
 } // namespace Rtl

@@ -8,7 +8,9 @@ namespace Rtl {
 Exception::Exception(std::u16string AMessage)
     : FMessage(std::move(AMessage)), FWhat(Utf16ToUtf8(FMessage)) {}
 
-char16_t AsciiUpper(char16_t C) { return C >= u'a' && C <= u'z' ? C - (u'a' - u'A') : C; }
+char16_t AsciiUpper(char16_t C) {
+    return C >= u'a' && C <= u'z' ? C - (u'a' - u'A') : C;
+}
 
 int CompareText(std::u16string_view A, std::u16string_view B) {
     std::size_t N = std::min(A.size(), B.size());

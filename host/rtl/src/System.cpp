@@ -19,10 +19,16 @@ bool SameClassName(std::string_view A, std::string_view B) {
     return true;
 }
 
-const TEventPropInfo* TObject::FindPublishedEvent(std::string_view) const { return nullptr; }
+const TEventPropInfo* TObject::FindPublishedEvent(std::string_view) const {
+    return nullptr;
+}
 
-void RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
-void RaiseIntfCastError() { throw EIntfCastError(u"Interface not supported"); }
+void RaiseInvalidCast() {
+    throw EInvalidCast(u"Invalid class typecast");
+}
+void RaiseIntfCastError() {
+    throw EIntfCastError(u"Interface not supported");
+}
 
 std::string TGUID::ToString() const {
     char Buf[40];

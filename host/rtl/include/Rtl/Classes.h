@@ -60,7 +60,9 @@ public:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
 
 private:
-    bool HasState(TComponentStateFlag F) const { return (FState & static_cast<std::uint8_t>(F)) != 0; }
+    bool HasState(TComponentStateFlag F) const {
+        return (FState & static_cast<std::uint8_t>(F)) != 0;
+    }
     void SetState(TComponentStateFlag F, bool On);
     void ValidateRename(TComponent* AComponent, std::u16string_view CurName,
                         std::u16string_view NewName) const;
@@ -70,7 +72,7 @@ private:
 
     TComponent* FOwner = nullptr; // the owner outlives us: it destroys us first
     std::u16string FName;
-    std::vector<TComponent*> FComponents; // owned
+    std::vector<TComponent*> FComponents;   // owned
     std::vector<TComponent*> FFreeNotifies; // not owned; each entry clears itself on removal
     std::uint8_t FState = 0;
 };

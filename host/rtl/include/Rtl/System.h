@@ -55,9 +55,7 @@ struct TMethod {
 };
 
 template <class T> struct TMemberClass;
-template <class C, class R, class... A> struct TMemberClass<R (C::*)(A...)> {
-    using Type = C;
-};
+template <class C, class R, class... A> struct TMemberClass<R (C::*)(A...)> { using Type = C; };
 
 // A typed event method pair. Pairs are copied by value and compared by their data part.
 template <class... Args> class TEvent {

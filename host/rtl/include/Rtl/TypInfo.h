@@ -5,8 +5,8 @@
 #include <Rtl/System.h>
 
 #include <span>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 
 namespace Rtl {
 

@@ -1,0 +1,66 @@
+#pragma once
+// Edit boxes and memos: windowed controls whose text lives in their window.
+
+#include <Vcl/Controls.h>
+
+namespace Vcl {
+
+class TCustomEdit : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    std::string_view ClassName() const override { return "TCustomEdit"; }
+};
+
+class TEdit : public TCustomEdit {
+public:
+    using TCustomEdit::TCustomEdit;
+    std::string_view ClassName() const override { return "TEdit"; }
+};
+
+class TMemo;
+
+// The memo's lines, read from and written to its text.
+class TMemoStrings : public Rtl::TStrings {
+public:
+    explicit TMemoStrings(TMemo& AMemo) : FMemo(AMemo) {}
+    std::string_view ClassName() const override { return "TMemoStrings"; }
+    int Count() const override;
+    std::u16string Get(int Index) const override;
+    void Clear() override;
+    void Add(std::u16string_view S) override;
+    // The whole text goes into the window as it is.
+    void SetText(std::u16string_view Value) override;
+
+private:
+    TMemo& FMemo;
+};
+
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TMemo : public TCustomEdit {
+public:
+    explicit TMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(*this) {}
+    std::string_view ClassName() const override { return "TMemo"; }
+
+    // A final line break adds no empty line.
+    TMemoStrings& Lines() { return FLines; }
+    const TMemoStrings& Lines() const { return FLines; }
+
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value) { FWordWrap = Value; }
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle Value) { FScrollBars = Value; }
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int Value) { FTabOrder = Value; }
+
+private:
+    TMemoStrings FLines;
+    bool FReadOnly = false;
+    bool FWordWrap = true;
+    TScrollStyle FScrollBars = TScrollStyle::ssNone;
+    int FTabOrder = -1;
+};
+
+} // namespace Vcl

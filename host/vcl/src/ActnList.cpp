@@ -1,0 +1,33 @@
+#include <Vcl/ActnList.h>
+
+#include <Rtl/TypInfo.h>
+
+#include <array>
+
+namespace Vcl {
+
+const Rtl::TEventPropInfo* TAction::FindPublishedEvent(std::string_view Name) const {
+    // Written through the setter, as the property is.
+    static const std::array Table = {Rtl::TEventPropInfo{
+        "OnExecute", Rtl::TEventTypeName<Rtl::TNotifyEvent>::Value,
+        [](const Rtl::TObject& I) { return static_cast<const TAction&>(I).OnExecute().ToMethod(); },
+        [](Rtl::TObject& I, const Rtl::TMethod& V) {
+            static_cast<TAction&>(I).SetOnExecute(Rtl::TNotifyEvent::FromMethod(V));
+        }}};
+    if (auto* P = Rtl::FindEventProp(Table, Name))
+        return P;
+    return TComponent::FindPublishedEvent(Name);
+}
+
+void TAction::SetOnExecute(const Rtl::TNotifyEvent& Value) {
+    FOnExecute = Value;
+}
+
+bool TAction::Execute() {
+    if (!FOnExecute.IsAssigned())
+        return false;
+    FOnExecute(this);
+    return true;
+}
+
+} // namespace Vcl

@@ -1,0 +1,56 @@
+#include <Vcl/ExtCtrls.h>
+
+#include <Rtl/TypInfo.h>
+
+#include <array>
+
+namespace Vcl {
+
+TTimer::~TTimer() {
+    Win::KillTimer(this, 1);
+}
+
+const Rtl::TEventPropInfo* TTimer::FindPublishedEvent(std::string_view Name) const {
+    static const std::array Table = {Rtl::TEventPropInfo{
+        "OnTimer", Rtl::TEventTypeName<TNotifyEvent>::Value,
+        [](const TObject& I) { return static_cast<const TTimer&>(I).OnTimer().ToMethod(); },
+        [](TObject& I, const Rtl::TMethod& V) {
+            static_cast<TTimer&>(I).SetOnTimer(TNotifyEvent::FromMethod(V));
+        }}};
+    if (auto* P = Rtl::FindEventProp(Table, Name))
+        return P;
+    return TComponent::FindPublishedEvent(Name);
+}
+
+void TTimer::UpdateTimer() {
+    Win::KillTimer(this, 1);
+    FRunning = FInterval != 0 && FEnabled && FOnTimer.IsAssigned();
+    if (FRunning)
+        Win::SetTimer(this, 1, FInterval, [this] { Timer(); });
+}
+
+void TTimer::SetEnabled(bool Value) {
+    if (Value == FEnabled)
+        return;
+    FEnabled = Value;
+    UpdateTimer();
+}
+
+void TTimer::SetInterval(unsigned Value) {
+    if (Value == FInterval)
+        return;
+    FInterval = Value;
+    UpdateTimer();
+}
+
+void TTimer::SetOnTimer(const TNotifyEvent& Value) {
+    FOnTimer = Value;
+    UpdateTimer();
+}
+
+void TTimer::Timer() {
+    if (FOnTimer.IsAssigned())
+        FOnTimer(this);
+}
+
+} // namespace Vcl

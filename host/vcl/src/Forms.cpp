@@ -1,0 +1,124 @@
+#include <Vcl/Forms.h>
+
+#include <Rtl/SysUtils.h>
+#include <Rtl/TypInfo.h>
+
+#include <algorithm>
+#include <array>
+
+namespace Vcl {
+
+namespace {
+// The screen outlives the application, whose forms list themselves on it.
+TScreen TheScreen;
+TApplication TheApplication;
+} // namespace
+
+TScreen* Screen = &TheScreen;
+TApplication* Application = &TheApplication;
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+    SetVisible(false);
+    TheScreen.AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+    Win::RemovePendingMessages(this);
+    TheScreen.RemoveForm(this);
+}
+
+const Rtl::TEventPropInfo* TCustomForm::FindPublishedEvent(std::string_view Name) const {
+    static const std::array Table = {
+        Rtl::PublishEvent<TCustomForm, &TCustomForm::OnClose>("OnClose")};
+    if (auto* P = Rtl::FindEventProp(Table, Name))
+        return P;
+    return TWinControl::FindPublishedEvent(Name);
+}
+
+void TCustomForm::SetVisible(bool Value) {
+    TWinControl::SetVisible(Value);
+    if (!Value && TheScreen.FActiveCustomForm == this)
+        TheScreen.SetActiveCustomForm(nullptr);
+}
+
+void TCustomForm::Show() {
+    SetVisible(true);
+    SetFocus();
+}
+
+void TCustomForm::SetFocus() {
+    TheScreen.SetActiveCustomForm(this);
+}
+
+bool TCustomForm::Active() const {
+    return TheScreen.FActiveCustomForm == this;
+}
+
+void TCustomForm::Close() {
+    TCloseAction Action = TCloseAction::caHide;
+    if (OnClose.IsAssigned())
+        OnClose(this, Action);
+    switch (Action) {
+    case TCloseAction::caNone:
+    case TCloseAction::caMinimize:
+        break;
+    case TCloseAction::caHide:
+        Hide();
+        break;
+    case TCloseAction::caFree:
+        Release();
+        break;
+    }
+}
+
+void TCustomForm::Release() {
+    Win::PostMessageW(this, [this] { delete this; });
+}
+
+void TCustomForm::SetPopupParent(TCustomForm* Value) {
+    FPopupParent = Value;
+    if (Value != nullptr)
+        Value->FreeNotification(this);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent != nullptr &&
+        AComponent == static_cast<TComponent*>(FPopupParent))
+        FPopupParent = nullptr;
+}
+
+TCustomForm* TScreen::Forms(int Index) const {
+    if (Index < 0 || Index >= FormCount())
+        throw Rtl::EListError(u"List index out of bounds (" +
+                              Rtl::AsciiToUtf16(std::to_string(Index)) + u")");
+    return FForms[static_cast<std::size_t>(Index)];
+}
+
+TForm* TScreen::ActiveForm() const {
+    return dynamic_cast<TForm*>(FActiveCustomForm);
+}
+
+void TScreen::AddForm(TCustomForm* Form) {
+    FForms.push_back(Form);
+}
+
+void TScreen::RemoveForm(TCustomForm* Form) {
+    std::erase(FForms, Form);
+    if (FActiveCustomForm == Form)
+        SetActiveCustomForm(nullptr);
+}
+
+void TScreen::SetActiveCustomForm(TCustomForm* Form) {
+    if (FActiveCustomForm == Form)
+        return;
+    FActiveCustomForm = Form;
+    if (OnActiveFormChange.IsAssigned())
+        OnActiveFormChange(this);
+}
+
+void TApplication::ProcessMessages() {
+    Win::ProcessMessages();
+}
+
+} // namespace Vcl
