@@ -1,0 +1,64 @@
+#pragma once
+// The watch tree: rows as opaque nodes, columns, and the published events that
+// its painting and its focus use.
+
+#include <VirtualTrees/VirtualTreeTypes.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VirtualTrees {
+
+class TVirtualStringTree : public Vcl::TCustomControl {
+public:
+    explicit TVirtualStringTree(Rtl::TComponent* AOwner);
+    ~TVirtualStringTree() override;
+    std::string_view ClassName() const override { return "TVirtualStringTree"; }
+    const Rtl::TEventPropInfo* FindPublishedEvent(std::string_view Name) const override;
+
+    int ColumnCount() const { return FColumnCount; }
+    void SetColumnCount(int Value) { FColumnCount = Value; }
+
+    // Rows, top to bottom; all of them are visible.
+    PVirtualNode AddChild();
+    void DeleteNode(PVirtualNode Node);
+    void Clear();
+    int NodeCount() const { return static_cast<int>(FNodes.size()); }
+    PVirtualNode Nodes(int Index) const;
+    int IndexOfNode(PVirtualNode Node) const;
+
+    // Moving the focus asks OnFocusChanging first; a handler that clears Allowed
+    // keeps the focus where it is. Returns whether the focus moved.
+    PVirtualNode FocusedNode() const { return FFocusedNode; }
+    bool SetFocusedNode(PVirtualNode Node);
+    TColumnIndex FocusedColumn() const { return FFocusedColumn; }
+
+    // The text of one cell, as OnGetText gives it.
+    std::u16string GetText(PVirtualNode Node, TColumnIndex Column,
+                           TVSTTextType TextType = TVSTTextType::ttNormal);
+
+    // A repaint is due; it happens the next time the message loop runs.
+    void Invalidate();
+    // Paints now: asks OnGetText for every visible cell and keeps what it shows.
+    void Paint();
+    bool PaintPending() const { return FPaintPending; }
+    int PaintCount() const { return FPaintCount; }
+    // What the last paint showed, by row and column.
+    const std::vector<std::vector<std::u16string>>& PaintedCells() const { return FPainted; }
+
+    TVSTGetTextEvent OnGetText;
+    TVTFocusChangingEvent OnFocusChanging;
+
+private:
+    struct TNode {};
+    std::vector<std::unique_ptr<TNode>> FNodes;
+    int FColumnCount = 1;
+    PVirtualNode FFocusedNode = nullptr; // one of FNodes, or null
+    TColumnIndex FFocusedColumn = 0;
+    bool FPaintPending = false;
+    int FPaintCount = 0;
+    std::vector<std::vector<std::u16string>> FPainted;
+};
+
+} // namespace VirtualTrees
