@@ -12,6 +12,9 @@ namespace Win {
 
 namespace {
 
+// Shorter timer intervals are raised to this, as the system does.
+constexpr UINT USER_TIMER_MINIMUM = 10;
+
 struct TWindow {
     std::u16string Text;
 };
@@ -79,7 +82,7 @@ bool FireNextTimer(std::uint64_t Limit) {
     if (It == S.Timers.end() || It->Due > Limit)
         return false;
     S.Now = std::max(S.Now, It->Due);
-    It->Due = S.Now + std::max<UINT>(It->Elapse, 1);
+    It->Due = S.Now + It->Elapse;
     auto Callback = It->OnTimer; // the callback may kill or reset its own timer
     Callback();
     return true;
@@ -133,8 +136,8 @@ std::uint64_t GetTickCount64() {
 UINT_PTR SetTimer(const void* Owner, UINT_PTR Id, UINT Elapse, std::function<void()> OnTimer) {
     auto& S = State();
     KillTimer(Owner, Id);
-    S.Timers.push_back(
-        {Owner, Id, Elapse, S.Now + std::max<UINT>(Elapse, 1), S.NextSerial++, std::move(OnTimer)});
+    Elapse = std::max(Elapse, USER_TIMER_MINIMUM);
+    S.Timers.push_back({Owner, Id, Elapse, S.Now + Elapse, S.NextSerial++, std::move(OnTimer)});
     return Id;
 }
 

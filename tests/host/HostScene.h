@@ -1,0 +1,65 @@
+#pragma once
+// What the component-library tests share: a fixture that leaves the process-wide
+// message loop and screen as it found them, and a component that logs what it hears.
+
+#include <Rtl/Classes.h>
+#include <Rtl/SysUtils.h>
+#include <Vcl/Forms.h>
+#include <Win/Windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace HostTests {
+
+using TLog = std::vector<std::string>;
+
+inline std::string Utf8(std::u16string_view S) {
+    return Rtl::Utf16ToUtf8(S);
+}
+
+// The message loop and Screen belong to the process: every test starts and ends
+// with no form alive, no work pending and no handler on the screen.
+class THostScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Win::ProcessMessages();
+        ASSERT_EQ(Vcl::Screen->FormCount(), 0) << "an earlier test left a form alive";
+        Start = Win::GetTickCount64();
+    }
+    void TearDown() override {
+        Vcl::Screen->OnActiveFormChange = {};
+        Win::ProcessMessages();
+        EXPECT_EQ(Vcl::Screen->FormCount(), 0) << "the test left a form alive";
+    }
+    // Milliseconds since the test began.
+    std::uint64_t Elapsed() const { return Win::GetTickCount64() - Start; }
+
+    std::uint64_t Start = 0;
+};
+
+// A component that writes into a log what it is told: removals it hears, its own
+// end, and events bound to Hit.
+template <class TBase = Rtl::TComponent> class TProbe : public TBase {
+public:
+    TProbe(Rtl::TComponent* AOwner, std::u16string_view AName, TLog& ALog)
+        : TBase(AOwner), Log(ALog) {
+        this->SetName(AName);
+    }
+    ~TProbe() override { Log.push_back("destroy " + Utf8(this->Name())); }
+    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override {
+        TBase::Notification(AComponent, Operation);
+        if (Operation == Rtl::TOperation::opRemove && AComponent != this)
+            Log.push_back(Utf8(this->Name()) + " hears " + Utf8(AComponent->Name()));
+    }
+    void Hit(Rtl::TObject* Sender) {
+        auto* C = dynamic_cast<Rtl::TComponent*>(Sender);
+        Log.push_back(Utf8(this->Name()) + " hit by " + (C ? Utf8(C->Name()) : "?"));
+    }
+
+    TLog& Log;
+};
+
+} // namespace HostTests
