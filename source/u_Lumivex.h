@@ -1,3 +1,11 @@
 #pragma once
 
-namespace Lumivex {} // namespace Lumivex
+#include <Rtl/System.h>
+
+namespace Lumivex {
+extern const Rtl::TGUID PackageServicesIID;
+extern int NotifierIndex;
+void Register();
+void Initialization();
+void Finalization();
+} // namespace Lumivex

@@ -1,3 +1,22 @@
 #pragma once
+// The base of the plug-in's IDE notifier: the IDE notifier operations as virtual
+// operations that do nothing, for a descendant to override the ones it needs.
 
-namespace Lumivex {} // namespace Lumivex
+#include <ToolsApi/ToolsAPI.h>
+
+#include <string>
+
+namespace Lumivex {
+
+class TIdeNotifierObject : public ToolsApi::TNotifierObject,
+                           public virtual ToolsApi::IOTAIDENotifier {
+public:
+    std::string_view ClassName() const override { return "TIdeNotifierObject"; }
+
+    void AfterCompile(bool Succeeded) override;
+    void BeforeCompile(ToolsApi::IOTAProject* Project, bool& Cancel) override;
+    void FileNotification(ToolsApi::TOTAFileNotification NotifyCode, const std::u16string& FileName,
+                          bool& Cancel) override;
+};
+
+} // namespace Lumivex

@@ -1,3 +1,8 @@
 #include "u_LumivexModifyFormHandler.h"
 
-namespace Lumivex {} // namespace Lumivex
+namespace Lumivex {
+
+TDebugVisualizerModifyFormHandler::TDebugVisualizerModifyFormHandler(Rtl::TComponent* AOwner)
+    : TComponent(AOwner) {}
+
+} // namespace Lumivex

@@ -1,3 +1,13 @@
 #include "u_LumivexWatchFormHandler.h"
 
-namespace Lumivex {} // namespace Lumivex
+namespace Lumivex {
+
+TDebugVisualizerWatchFormHandler::TDebugVisualizerWatchFormHandler(Rtl::TComponent* AOwner)
+    : TComponent(AOwner) {}
+
+TDebugVisualizerWatchFormHandler::~TDebugVisualizerWatchFormHandler() {
+    if (OnDestroy.IsAssigned())
+        OnDestroy(this);
+}
+
+} // namespace Lumivex

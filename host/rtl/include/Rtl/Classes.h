@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Rtl {
 
 enum class TOperation { opInsert, opRemove };
@@ -119,3 +122,5 @@ private:
 std::vector<std::u16string> SplitTextLines(std::u16string_view Value);
 
 } // namespace Rtl
+
+#pragma GCC visibility pop

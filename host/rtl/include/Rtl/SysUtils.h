@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Rtl {
 
 class Exception : public std::exception {
@@ -53,4 +56,21 @@ std::size_t ValidateUtf8(std::string_view Text);
 // An ASCII text widened to UTF-16.
 std::u16string AsciiToUtf16(std::string_view Text);
 
+// The platform's replacement flags: every occurrence or only the first, ASCII letter
+// case exact or ignored.
+enum class TReplaceFlags : unsigned { None = 0, rfReplaceAll = 1, rfIgnoreCase = 2 };
+constexpr TReplaceFlags operator|(TReplaceFlags A, TReplaceFlags B) {
+    return static_cast<TReplaceFlags>(static_cast<unsigned>(A) | static_cast<unsigned>(B));
+}
+constexpr bool HasFlag(TReplaceFlags Flags, TReplaceFlags F) {
+    return (static_cast<unsigned>(Flags) & static_cast<unsigned>(F)) != 0;
+}
+
+// Replaces occurrences of OldPattern from left to right; occurrences do not overlap
+// and the inserted text is not searched again. An empty OldPattern replaces nothing.
+std::u16string StringReplace(std::u16string_view S, std::u16string_view OldPattern,
+                             std::u16string_view NewPattern, TReplaceFlags Flags);
+
 } // namespace Rtl
+
+#pragma GCC visibility pop

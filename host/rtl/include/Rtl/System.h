@@ -9,6 +9,9 @@
 #include <string_view>
 #include <utility>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Rtl {
 
 struct TEventPropInfo;
@@ -207,3 +210,5 @@ template <class I> TInterfacePtr<I> IntfCast(IInterface* Obj, const TGUID& IID) 
 void KeepModuleLoaded(const void* Address);
 
 } // namespace Rtl
+
+#pragma GCC visibility pop

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <type_traits>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Rtl {
 
 struct TEventPropInfo {
@@ -50,3 +53,5 @@ template <class C, auto Field> TEventPropInfo PublishEvent(std::string_view Name
 }
 
 } // namespace Rtl
+
+#pragma GCC visibility pop

@@ -4,6 +4,9 @@
 #include <Rtl/Classes.h>
 #include <Rtl/System.h>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Vcl {
 
 class TAction : public Rtl::TComponent {
@@ -22,3 +25,5 @@ private:
 };
 
 } // namespace Vcl
+
+#pragma GCC visibility pop

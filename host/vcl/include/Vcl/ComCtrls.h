@@ -6,6 +6,9 @@
 
 #include <vector>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Vcl {
 
 class TPopupMenu;
@@ -70,3 +73,5 @@ private:
 };
 
 } // namespace Vcl
+
+#pragma GCC visibility pop

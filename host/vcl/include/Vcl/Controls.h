@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Vcl {
 
 using Rtl::TComponent;
@@ -141,3 +144,5 @@ public:
 };
 
 } // namespace Vcl
+
+#pragma GCC visibility pop

@@ -3,6 +3,9 @@
 
 #include <Vcl/Controls.h>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Vcl {
 
 // While enabled with an interval and an event, the timer's event fires every
@@ -42,3 +45,5 @@ public:
 };
 
 } // namespace Vcl
+
+#pragma GCC visibility pop

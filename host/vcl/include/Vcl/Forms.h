@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Vcl {
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -146,3 +149,5 @@ extern TScreen* Screen;
 extern TApplication* Application;
 
 } // namespace Vcl
+
+#pragma GCC visibility pop

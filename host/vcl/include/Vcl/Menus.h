@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Vcl {
 
 class TMenu;
@@ -86,3 +89,5 @@ private:
 };
 
 } // namespace Vcl
+
+#pragma GCC visibility pop

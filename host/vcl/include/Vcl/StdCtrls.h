@@ -3,6 +3,9 @@
 
 #include <Vcl/Controls.h>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Vcl {
 
 class TCustomEdit : public TWinControl {
@@ -64,3 +67,5 @@ private:
 };
 
 } // namespace Vcl
+
+#pragma GCC visibility pop

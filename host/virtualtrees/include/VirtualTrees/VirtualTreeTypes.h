@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace VirtualTrees {
 
 // One row of the tree; used as a key only, never read through by its users.
@@ -31,3 +34,5 @@ template <> struct Rtl::TEventTypeName<VirtualTrees::TVSTGetTextEvent> {
 template <> struct Rtl::TEventTypeName<VirtualTrees::TVTFocusChangingEvent> {
     static constexpr std::string_view Value = "TVTFocusChangingEvent";
 };
+
+#pragma GCC visibility pop

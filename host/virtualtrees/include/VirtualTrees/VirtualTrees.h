@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace VirtualTrees {
 
 class TVirtualStringTree : public Vcl::TCustomControl {
@@ -62,3 +65,5 @@ private:
 };
 
 } // namespace VirtualTrees
+
+#pragma GCC visibility pop

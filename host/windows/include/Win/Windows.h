@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
 namespace Win {
 
 struct HWND__;
@@ -48,3 +51,5 @@ void ProcessMessages();
 void AdvanceClock(std::uint64_t Ms);
 
 } // namespace Win
+
+#pragma GCC visibility pop

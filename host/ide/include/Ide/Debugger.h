@@ -1,0 +1,31 @@
+#pragma once
+// The emulated debugger: named values with the texts it displays for them.
+
+#include <map>
+#include <string>
+
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
+namespace Ide {
+
+class TDebugger {
+public:
+    // The value of Expression is now displayed as Display (in the debugger's
+    // notation, e.g. 'first'#$D#$A'second' or 39448.75).
+    void SetValue(const std::u16string& Expression, const std::u16string& Display);
+    // Evaluates an expression: a trailing display-modifier group (a comma followed
+    // by letters and digits) is dropped, the rest looked up. An unknown name gives
+    // the IDE's error text.
+    std::u16string Evaluate(const std::u16string& Expression) const;
+
+private:
+    std::map<std::u16string, std::u16string> FValues;
+};
+
+// Expression without its trailing ",LETTERS" group.
+std::u16string StripDisplayModifier(const std::u16string& Expression);
+
+} // namespace Ide
+
+#pragma GCC visibility pop

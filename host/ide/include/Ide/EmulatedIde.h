@@ -1,0 +1,82 @@
+#pragma once
+// The emulated IDE: the host that a debugger plug-in expects. It offers the IDE
+// services, loads and unloads package modules, and has the debugger's two windows:
+// the watch list and the Evaluate/Modify dialog.
+
+#include <Ide/Debugger.h>
+#include <Ide/EvalDialog.h>
+#include <Ide/IdeServices.h>
+#include <Ide/WatchWindow.h>
+
+#include <Rtl/Package.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
+namespace Ide {
+
+// The package names that an IDE version provides to the packages it loads.
+std::vector<std::string> ProvidedPackages(TIdeVersion Version);
+const char* VersionName(TIdeVersion Version); // "2007"
+
+class TEmulatedIde {
+public:
+    // Starts the IDE: its services become BorlandIDEServices and its watch list
+    // window exists (not yet shown).
+    explicit TEmulatedIde(TIdeVersion Version);
+    // Unloads the package first, then closes the IDE's windows.
+    ~TEmulatedIde();
+    TEmulatedIde(const TEmulatedIde&) = delete;
+    TEmulatedIde& operator=(const TEmulatedIde&) = delete;
+
+    TIdeVersion Version() const { return FVersion; }
+    TIdeServices& Services() { return *FServices.Get(); }
+    TDebugger& Debugger() { return FDebugger; }
+
+    // Loads a package module and registers it. Raises EPackageError with a clear
+    // message, leaving nothing registered and the module unmapped, when the module
+    // cannot be loaded, is not design-only or requires a package this IDE does not
+    // provide. An error of the registration itself fails the load as it is, after
+    // the module's finalization has run and the module is unmapped.
+    void LoadPackage(const std::string& Path);
+    // Runs the package's finalization, then unmaps it. Nothing when none is loaded.
+    void UnloadPackage();
+    const Rtl::TPackageModule* Package() const { return FPackage.get(); }
+
+    // The IDE tells every notifier that a desktop was loaded.
+    void LoadProjectDesktop(const std::u16string& FileName = u"Project1.dsk");
+    void LoadDefaultDesktop();
+
+    // The watch list window, or null after CloseWatchWindow.
+    TWatchWindow* WatchWindow() const { return FWatchWindow; }
+    // Destroys the watch list window / creates and shows a new one with the watches.
+    void CloseWatchWindow();
+    TWatchWindow& OpenWatchWindow();
+
+    // The Evaluate/Modify dialog, created on first demand; shown and activated.
+    TEvalDialog& ShowEvalDialog();
+    TEvalDialog* EvalDialog() const { return FEvalDialog; }
+    void CloseEvalDialog();
+
+private:
+    // Clears our references when the IDE's windows die by other hands.
+    class TWindowWatcher;
+    void WindowDestroyed(Rtl::TComponent* Window);
+
+    TIdeVersion FVersion;
+    Rtl::TInterfacePtr<TIdeServices> FServices;
+    Rtl::IInterface* FPreviousServices;
+    TDebugger FDebugger;
+    std::unique_ptr<TWindowWatcher> FWatcher;
+    TWatchWindow* FWatchWindow = nullptr; // owned by the application; cleared by FWatcher
+    TEvalDialog* FEvalDialog = nullptr;   // likewise
+    std::unique_ptr<Rtl::TPackageModule> FPackage;
+};
+
+} // namespace Ide
+
+#pragma GCC visibility pop

@@ -1,0 +1,47 @@
+#pragma once
+// The IDE services object with its notifier list.
+
+#include <ToolsApi/ToolsAPI.h>
+
+#include <map>
+#include <string>
+
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
+namespace Ide {
+
+enum class TIdeVersion { d2005, d2006, d2007 };
+
+class TIdeServices : public Rtl::TInterfacedObject, public virtual ToolsApi::IOTAServices {
+public:
+    explicit TIdeServices(TIdeVersion Version) : FVersion(Version) {}
+    std::string_view ClassName() const override { return "TIdeServices"; }
+
+    int AddNotifier(ToolsApi::IOTAIDENotifier* Notifier) override;
+    void RemoveNotifier(int Index) override;
+
+    // Calls FileNotification of every registered notifier, in index order.
+    void NotifyFile(ToolsApi::TOTAFileNotification Code, const std::u16string& FileName);
+
+    int NotifierCount() const { return static_cast<int>(FNotifiers.size()); }
+    // Every call a package made into the services, for tests of what a package does.
+    int AddNotifierCalls() const { return FAddNotifierCalls; }
+    int RemoveNotifierCalls() const { return FRemoveNotifierCalls; }
+
+protected:
+    // 2005 and 2006 answer the older identifier; 2007 answers both, since it loads
+    // the packages built for 2006.
+    bool GetInterface(const Rtl::TGUID& IID, void** Obj) override;
+
+private:
+    TIdeVersion FVersion;
+    std::map<int, Rtl::TInterfacePtr<ToolsApi::IOTAIDENotifier>> FNotifiers;
+    int FNextIndex = 0;
+    int FAddNotifierCalls = 0;
+    int FRemoveNotifierCalls = 0;
+};
+
+} // namespace Ide
+
+#pragma GCC visibility pop

@@ -1,0 +1,29 @@
+#include <Ide/Debugger.h>
+
+namespace Ide {
+
+std::u16string StripDisplayModifier(const std::u16string& Expression) {
+    std::size_t I = Expression.size();
+    auto AlNum = [](char16_t C) {
+        return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
+    };
+    while (I > 0 && AlNum(Expression[I - 1]))
+        --I;
+    if (I > 0 && Expression[I - 1] == u',')
+        return Expression.substr(0, I - 1);
+    return Expression;
+}
+
+void TDebugger::SetValue(const std::u16string& Expression, const std::u16string& Display) {
+    FValues[Expression] = Display;
+}
+
+std::u16string TDebugger::Evaluate(const std::u16string& Expression) const {
+    std::u16string Name = StripDisplayModifier(Expression);
+    auto It = FValues.find(Name);
+    if (It != FValues.end())
+        return It->second;
+    return u"E2003 Undeclared identifier: '" + Name + u"'";
+}
+
+} // namespace Ide

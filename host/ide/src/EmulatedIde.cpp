@@ -1,0 +1,137 @@
+#include <Ide/EmulatedIde.h>
+
+#include <Rtl/SysUtils.h>
+
+#include <algorithm>
+
+namespace Ide {
+
+using ToolsApi::TOTAFileNotification;
+
+std::vector<std::string> ProvidedPackages(TIdeVersion Version) {
+    std::string Suffix = Version == TIdeVersion::d2005 ? "90" : "100";
+    std::vector<std::string> R;
+    for (const char* Base : {"rtl", "vcl", "vclx", "vclactnband", "xmlrtl", "designide"})
+        R.push_back(Base + Suffix);
+    return R;
+}
+
+const char* VersionName(TIdeVersion Version) {
+    switch (Version) {
+    case TIdeVersion::d2005:
+        return "2005";
+    case TIdeVersion::d2006:
+        return "2006";
+    case TIdeVersion::d2007:
+        return "2007";
+    }
+    return "?";
+}
+
+class TEmulatedIde::TWindowWatcher : public Rtl::TComponent {
+public:
+    explicit TWindowWatcher(TEmulatedIde& AIde) : TComponent(nullptr), FIde(AIde) {}
+    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == Rtl::TOperation::opRemove)
+            FIde.WindowDestroyed(AComponent);
+    }
+
+private:
+    TEmulatedIde& FIde;
+};
+
+TEmulatedIde::TEmulatedIde(TIdeVersion Version)
+    : FVersion(Version), FServices(new TIdeServices(Version)),
+      FPreviousServices(ToolsApi::BorlandIDEServices),
+      FWatcher(std::make_unique<TWindowWatcher>(*this)) {
+    ToolsApi::BorlandIDEServices = static_cast<ToolsApi::IOTAServices*>(FServices.Get());
+    FWatchWindow = new TWatchWindow(Vcl::Application, FDebugger);
+    FWatchWindow->FreeNotification(FWatcher.get());
+}
+
+TEmulatedIde::~TEmulatedIde() {
+    UnloadPackage();
+    CloseEvalDialog();
+    CloseWatchWindow();
+    Win::ProcessMessages();
+    ToolsApi::BorlandIDEServices = FPreviousServices;
+}
+
+void TEmulatedIde::WindowDestroyed(Rtl::TComponent* Window) {
+    if (Window == static_cast<Rtl::TComponent*>(FWatchWindow))
+        FWatchWindow = nullptr;
+    if (Window == static_cast<Rtl::TComponent*>(FEvalDialog))
+        FEvalDialog = nullptr;
+}
+
+void TEmulatedIde::LoadPackage(const std::string& Path) {
+    if (FPackage)
+        throw Rtl::EPackageError(u"A package is loaded already: " +
+                                 Rtl::Utf8ToUtf16(FPackage->Path()));
+    auto Module = std::make_unique<Rtl::TPackageModule>(Path);
+    std::u16string Name = Rtl::Utf8ToUtf16(Path.substr(Path.find_last_of('/') + 1));
+    if (!Module->DesignOnly())
+        throw Rtl::EPackageError(u"Package " + Name +
+                                 u" can't be installed: it is not a design-time package");
+    auto Provided = ProvidedPackages(FVersion);
+    for (const auto& Required : Module->Requires())
+        if (std::find(Provided.begin(), Provided.end(), Required) == Provided.end())
+            throw Rtl::EPackageError(u"Package " + Name + u" can't be installed: it requires " +
+                                     Rtl::Utf8ToUtf16(Required) + u", which Delphi " +
+                                     Rtl::AsciiToUtf16(VersionName(FVersion)) +
+                                     u" does not provide");
+    Module->Initialize();
+    try {
+        Module->Register();
+    } catch (...) {
+        Module.reset(); // finalization, then unmapping; the error goes on as it is
+        throw;
+    }
+    FPackage = std::move(Module);
+}
+
+void TEmulatedIde::UnloadPackage() {
+    FPackage.reset();
+}
+
+void TEmulatedIde::LoadProjectDesktop(const std::u16string& FileName) {
+    FServices->NotifyFile(TOTAFileNotification::ofnProjectDesktopLoad, FileName);
+}
+
+void TEmulatedIde::LoadDefaultDesktop() {
+    FServices->NotifyFile(TOTAFileNotification::ofnDefaultDesktopLoad, u"default.dst");
+}
+
+void TEmulatedIde::CloseWatchWindow() {
+    delete FWatchWindow;
+}
+
+TWatchWindow& TEmulatedIde::OpenWatchWindow() {
+    std::vector<std::u16string> Watches;
+    if (FWatchWindow != nullptr) {
+        Watches = FWatchWindow->Watches();
+        CloseWatchWindow();
+    }
+    FWatchWindow = new TWatchWindow(Vcl::Application, FDebugger);
+    FWatchWindow->FreeNotification(FWatcher.get());
+    for (const auto& W : Watches)
+        FWatchWindow->AddWatch(W);
+    FWatchWindow->Show();
+    return *FWatchWindow;
+}
+
+TEvalDialog& TEmulatedIde::ShowEvalDialog() {
+    if (FEvalDialog == nullptr) {
+        FEvalDialog = new TEvalDialog(Vcl::Application, FDebugger);
+        FEvalDialog->FreeNotification(FWatcher.get());
+    }
+    FEvalDialog->Show();
+    return *FEvalDialog;
+}
+
+void TEmulatedIde::CloseEvalDialog() {
+    delete FEvalDialog;
+}
+
+} // namespace Ide

@@ -1,0 +1,122 @@
+#include <Ide/EmulatedIde.h>
+#include <Rtl/SysUtils.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Ide;
+
+namespace {
+
+std::string ModulePath(const std::string& Name) {
+    return std::string(LUMIVEX_PACKAGE_DIR) + "/" + Name + ".so";
+}
+
+struct DeliverableCase {
+    const char* Name;
+    TIdeVersion Version;
+    const char16_t* Description;
+    std::vector<std::string> Requires;
+    friend void PrintTo(const DeliverableCase& C, std::ostream* Os) { *Os << C.Name; }
+};
+
+class Deliverables : public testing::TestWithParam<DeliverableCase> {};
+
+} // namespace
+
+TEST_P(Deliverables, LoadIntoTheirIdeWithTheirProperties) {
+    const auto& C = GetParam();
+    TEmulatedIde Ide(C.Version);
+    Ide.LoadPackage(ModulePath(C.Name));
+    const auto* P = Ide.Package();
+    ASSERT_NE(P, nullptr);
+    EXPECT_TRUE(P->DesignOnly());
+    EXPECT_EQ(P->VersionText(), "1.0.0.0");
+    EXPECT_EQ(P->Description(), C.Description);
+    EXPECT_EQ(P->Requires(), C.Requires);
+    EXPECT_EQ(Ide.Services().NotifierCount(), 1);
+    Ide.UnloadPackage();
+    EXPECT_EQ(Ide.Services().NotifierCount(), 0);
+    EXPECT_EQ(Ide.Services().RemoveNotifierCalls(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, Deliverables,
+    testing::Values(DeliverableCase{"Lumivex90",
+                                    TIdeVersion::d2005,
+                                    u"Tarrowby Debug Visualizer for Delphi 2005",
+                                    {"vclx90", "vclactnband90", "xmlrtl90", "designide90", "vcl90",
+                                     "rtl90"}},
+                    DeliverableCase{"Lumivex100",
+                                    TIdeVersion::d2006,
+                                    u"Tarrowby Debug Visualizer for Delphi 2006",
+                                    {"vclx100", "vclactnband100", "xmlrtl100", "designide100",
+                                     "vcl100", "rtl100"}},
+                    DeliverableCase{"Lumivex110",
+                                    TIdeVersion::d2007,
+                                    u"Tarrowby Debug Visualizer for Delphi 2007",
+                                    {"designide100", "vcl100", "rtl100"}}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(PackageLoading, The2007PackageInA2006IdeFailsWithTheInterfaceCastError) {
+    TEmulatedIde Ide(TIdeVersion::d2006);
+    EXPECT_THROW(Ide.LoadPackage(ModulePath("Lumivex110")), Rtl::EIntfCastError);
+    EXPECT_EQ(Ide.Package(), nullptr);
+    EXPECT_EQ(Ide.Services().AddNotifierCalls(), 0);
+    EXPECT_EQ(Ide.Services().RemoveNotifierCalls(), 0) << "finalization makes no host call";
+}
+
+struct RefusedCase {
+    const char* Name;
+    const char* Module;
+    TIdeVersion Version;
+    const char* Missing;
+    friend void PrintTo(const RefusedCase& C, std::ostream* Os) { *Os << C.Name; }
+};
+
+class RefusedPackages : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedPackages, ForARequiredPackageTheIdeDoesNotProvide) {
+    const auto& C = GetParam();
+    TEmulatedIde Ide(C.Version);
+    try {
+        Ide.LoadPackage(ModulePath(C.Module));
+        FAIL() << "loaded";
+    } catch (const Rtl::EPackageError& E) {
+        EXPECT_NE(std::string(E.what()).find(C.Missing), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(Ide.Package(), nullptr);
+    EXPECT_EQ(Ide.Services().AddNotifierCalls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, RefusedPackages,
+                         testing::Values(RefusedCase{"Lumivex110In2005", "Lumivex110",
+                                                     TIdeVersion::d2005, "designide100"},
+                                         RefusedCase{"Lumivex90In2007", "Lumivex90",
+                                                     TIdeVersion::d2007, "vclx90"}),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(PackageLoading, AModuleThatIsNotDesignOnlyIsRefused) {
+    TEmulatedIde Ide(TIdeVersion::d2006);
+    try {
+        Ide.LoadPackage(TEST_RUN_ONLY_PACKAGE);
+        FAIL() << "loaded";
+    } catch (const Rtl::EPackageError& E) {
+        EXPECT_NE(std::string(E.what()).find("design-time"), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(Ide.Package(), nullptr);
+}
+
+TEST(PackageLoading, AFileThatIsNoModuleIsRefused) {
+    TEmulatedIde Ide(TIdeVersion::d2007);
+    EXPECT_THROW(Ide.LoadPackage(ModulePath("NoSuchPackage")), Rtl::EPackageError);
+    EXPECT_THROW(Ide.LoadPackage(__FILE__), Rtl::EPackageError);
+}
+
+TEST(PackageLoading, The2006PackageAlsoLoadsIntoThe2007Ide) {
+    TEmulatedIde Ide(TIdeVersion::d2007);
+    Ide.LoadPackage(ModulePath("Lumivex100"));
+    EXPECT_EQ(Ide.Services().NotifierCount(), 1);
+}
