@@ -1,0 +1,226 @@
+// UnquoteDebuggerString and DebuggerStringToDateTime on the displays that the
+// debugger produces, and on the texts where they used to go wrong.
+
+#include <Rtl/Classes.h>
+#include <Rtl/FormatSettings.h>
+#include <Rtl/SysUtils.h>
+#include <u_LumivexHandler.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace Lumivex;
+
+namespace {
+
+struct TCase {
+    const char* Name;
+    std::u16string Input;
+    std::u16string Expected;
+    friend void PrintTo(const TCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+std::string CaseName(const testing::TestParamInfo<TCase>& Info) {
+    return Info.param.Name;
+}
+
+// --- UnquoteDebuggerString ---------------------------------------------------------
+
+class UnquoteDisplays : public testing::TestWithParam<TCase> {};
+
+TEST_P(UnquoteDisplays, GiveLinesWithoutTheirQuotes) {
+    EXPECT_EQ(UnquoteDebuggerString(GetParam().Input), GetParam().Expected);
+}
+
+// The debugger's own displays.
+INSTANTIATE_TEST_SUITE_P(
+    DebuggerNotation, UnquoteDisplays,
+    testing::Values(TCase{"OneQuotedPiece", u"'Hello'", u"Hello\r\n"},
+                    TCase{"TwoLines", u"'Line1'#$D#$A'Line2'", u"Line1\r\nLine2\r\n"},
+                    TCase{"TrailingBreakAddsNoLine", u"'abc'#$D#$A", u"abc\r\n"},
+                    TCase{"LeadingBreakGivesEmptyLine", u"#$D#$A'abc'", u"\r\nabc\r\n"},
+                    TCase{"OnlyABreak", u"#$D#$A", u"\r\n"},
+                    TCase{"EmptyLineBetween", u"'a'#$D#$A#$D#$A'b'", u"a\r\n\r\nb\r\n"},
+                    TCase{"DoubledQuoteStaysDoubled", u"'It''s'", u"It''s\r\n"},
+                    TCase{"OtherCharacterCodeStays", u"'a'#9'b'", u"a'#9'b\r\n"},
+                    TCase{"LowerCaseCodesAreNoBreak", u"'x'#$d#$a'y'", u"x'#$d#$a'y\r\n"},
+                    TCase{"NoQuotesOnlyGainsBreak", u"42", u"42\r\n"},
+                    TCase{"OneQuoteBecomesEmpty", u"'", u"\r\n"},
+                    TCase{"TwoQuotesBecomeEmpty", u"''", u"\r\n"},
+                    TCase{"EmptyStaysEmpty", u"", u""}),
+    CaseName);
+
+// How line breaks already in the text, NULs and near-markers are split.
+INSTANTIATE_TEST_SUITE_P(
+    LineStructure, UnquoteDisplays,
+    testing::Values(
+        TCase{"LineFeedAlone", u"'a'\n'b'", u"a\r\nb\r\n"},
+        TCase{"CarriageReturnAlone", u"'a'\r'b'", u"a\r\nb\r\n"},
+        TCase{"CrLfIsOneBreak", u"'a'\r\n'b'", u"a\r\nb\r\n"},
+        TCase{"LfCrEndsTwoLines", u"a\n\rb", u"a\r\n\r\nb\r\n"},
+        TCase{"CrBeforeMarkerEndsTwoLines", u"a\r#$D#$Ab", u"a\r\n\r\nb\r\n"},
+        TCase{"LfAfterMarkerEndsTwoLines", u"a#$D#$A\nb", u"a\r\n\r\nb\r\n"},
+        TCase{"FinalCrAddsNoLine", u"'a'\r", u"a\r\n"},
+        TCase{"OnlyLineFeeds", u"\n\n", u"\r\n\r\n"},
+        TCase{"NulEndsTheText", std::u16string(u"'a'\0'b'", 7), u"a\r\n"},
+        TCase{"NulFirstGivesNothing", std::u16string(u"\0abc", 4), u""},
+        TCase{"NulAfterBreak", std::u16string(u"a\r\n\0b", 5), u"a\r\n"},
+        TCase{"NulInsideLine", std::u16string(u"'ab\0c'", 6), u"'ab\r\n"},
+        TCase{"MarkerFoundLeftToRight", u"#$D#$D#$A", u"#$D\r\n"},
+        TCase{"IncompleteMarkerStays", u"'#$D#$'", u"#$D#$\r\n"},
+        TCase{"MarkerCutAtEnd", u"'a'#$D#$", u"'a'#$D#$\r\n"},
+        TCase{"HashAfterLastMarker", u"'a'#$D#$A#", u"a\r\n#\r\n"},
+        TCase{"QuotesOnlyAtBothEnds", u"x'a'", u"x'a'\r\n"},
+        TCase{"LongLinesCrossBlocks",
+              u"'The quick brown fox jumps over the lazy dog'#$D#$A'#9 and ''more'' text'",
+              u"The quick brown fox jumps over the lazy dog\r\n#9 and ''more'' text\r\n"}),
+    CaseName);
+
+// Mended: text is UTF-16 all the way, so no character turns into a question mark.
+INSTANTIATE_TEST_SUITE_P(EveryCharacterSurvives, UnquoteDisplays,
+                         testing::Values(TCase{"Accents", u"'Grüße, café'", u"Grüße, café\r\n"},
+                                         TCase{"CjkAcrossBreak", u"'世界'#$D#$A'Ω≈'",
+                                               u"世界\r\nΩ≈\r\n"},
+                                         TCase{"SurrogatePair", u"'😀 ok'", u"😀 ok\r\n"},
+                                         TCase{"LoneSurrogateKept", u"'\xD800x'", u"\xD800x\r\n"},
+                                         TCase{"UnquotedNonAnsi", u"Ärger", u"Ärger\r\n"}),
+                         CaseName);
+
+// What the single pass must equal: replace the markers, split, strip, join.
+std::u16string UnquoteByParts(std::u16string_view Text) {
+    std::u16string S =
+        Rtl::StringReplace(Text, u"#$D#$A", u"\r\n", Rtl::TReplaceFlags::rfReplaceAll);
+    std::u16string R;
+    for (std::u16string_view L : Rtl::SplitTextLines(S)) {
+        if (!L.empty() && L.front() == u'\'' && L.back() == u'\'')
+            L = L.size() >= 2 ? L.substr(1, L.size() - 2) : std::u16string_view();
+        R += L;
+        R += u"\r\n";
+    }
+    return R;
+}
+
+TEST(UnquoteDebuggerString, AgreesWithReplaceThenSplitOnMixedTexts) {
+    // Texts drawn from the characters that matter, long enough to cross the blocks
+    // in which the scan tests characters.
+    constexpr std::u16string_view Alphabet = u"'#$DAda\r\n\0xé";
+    std::mt19937 Random(5);
+    std::uniform_int_distribution<std::size_t> Pick(0, Alphabet.size() - 1);
+    std::uniform_int_distribution<int> Length(0, 40);
+    for (int I = 0; I < 20000; ++I) {
+        std::u16string Text;
+        for (int N = Length(Random); N > 0; --N) {
+            // Whole markers often enough that several meet in one text.
+            if (Pick(Random) == 0)
+                Text += u"#$D#$A";
+            else
+                Text += Alphabet[Pick(Random)];
+        }
+        ASSERT_EQ(UnquoteDebuggerString(Text), UnquoteByParts(Text)) << "text #" << I;
+    }
+}
+
+// --- DebuggerStringToDateTime ------------------------------------------------------
+
+// Sets the process's format settings for one test and restores them after it.
+class CurrentSettings : public testing::Test {
+protected:
+    void TearDown() override { Rtl::SetFormatSettings(FSaved); }
+    static void UseLocale(std::u16string_view Name) {
+        Rtl::TFormatSettings S;
+        ASSERT_TRUE(Rtl::TryGetLocaleFormatSettings(Name, S)) << Rtl::Utf16ToUtf8(Name);
+        Rtl::SetFormatSettings(S);
+    }
+
+private:
+    Rtl::TFormatSettings FSaved = Rtl::FormatSettings();
+};
+
+struct TDateCase {
+    const char* Name;
+    std::u16string Locale;
+    std::u16string Input;
+    std::u16string Expected; // empty: the input comes back unchanged
+    friend void PrintTo(const TDateCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+std::string DateCaseName(const testing::TestParamInfo<TDateCase>& Info) {
+    return Info.param.Name;
+}
+
+class DateTimeDisplays : public CurrentSettings, public testing::WithParamInterface<TDateCase> {};
+
+TEST_P(DateTimeDisplays, ConvertUnderTheCurrentSettings) {
+    const auto& C = GetParam();
+    UseLocale(C.Locale);
+    EXPECT_EQ(DebuggerStringToDateTime(C.Input), C.Expected.empty() ? C.Input : C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegionalSettings, DateTimeDisplays,
+    testing::Values(
+        TDateCase{"US_DateAndTime", u"en-US", u"39448.75", u"1/1/2008 6:00:00 PM"},
+        TDateCase{"US_MidnightHasNoTime", u"en-US", u"39448", u"1/1/2008"},
+        TDateCase{"US_DayZero", u"en-US", u"0", u"12/30/1899"},
+        TDateCase{"US_CommaIsNoNumber", u"en-US", u"39448,75", u""},
+        TDateCase{"US_NegativeCountsBackTimeIsUnsigned", u"en-US", u"-1.25",
+                  u"12/29/1899 6:00:00 AM"},
+        TDateCase{"US_BlanksAndSign", u"en-US", u"  +39448.5  ", u"1/1/2008 12:00:00 PM"},
+        TDateCase{"US_Exponent", u"en-US", u"3.944875E4", u"1/1/2008 6:00:00 PM"},
+        TDateCase{"US_MillisecondsAloneShowNoTime", u"en-US", u"39448.000001", u"1/1/2008"},
+        TDateCase{"US_TinyIsZero", u"en-US", u"1E-400", u"12/30/1899"},
+        TDateCase{"DE_DateAndTime", u"de-DE", u"39448,75", u"01.01.2008 18:00:00"},
+        TDateCase{"DE_PointIsNoNumber", u"de-DE", u"39448.75", u""},
+        TDateCase{"JP_DateAndTime", u"ja-JP", u"39448.75", u"2008/01/01 18:00:00"}),
+    DateCaseName);
+
+// In every preset these stay as they are.
+INSTANTIATE_TEST_SUITE_P(NoNumber, DateTimeDisplays,
+                         testing::Values(TDateCase{"US_QuotedString", u"en-US", u"'abc'", u""},
+                                         TDateCase{"US_Empty", u"en-US", u"", u""},
+                                         TDateCase{"US_HugeNumber", u"en-US", u"1E300", u""},
+                                         TDateCase{"GB_QuotedString", u"en-GB", u"'abc'", u""},
+                                         TDateCase{"GB_Empty", u"en-GB", u"", u""},
+                                         TDateCase{"GB_HugeNumber", u"en-GB", u"1E300", u""},
+                                         TDateCase{"DE_QuotedString", u"de-DE", u"'abc'", u""},
+                                         TDateCase{"DE_Empty", u"de-DE", u"", u""},
+                                         TDateCase{"DE_HugeNumber", u"de-DE", u"1E300", u""},
+                                         TDateCase{"FR_QuotedString", u"fr-FR", u"'abc'", u""},
+                                         TDateCase{"FR_Empty", u"fr-FR", u"", u""},
+                                         TDateCase{"FR_HugeNumber", u"fr-FR", u"1E300", u""},
+                                         TDateCase{"JP_QuotedString", u"ja-JP", u"'abc'", u""},
+                                         TDateCase{"JP_Empty", u"ja-JP", u"", u""},
+                                         TDateCase{"JP_HugeNumber", u"ja-JP", u"1E300", u""},
+                                         TDateCase{"US_BeyondDouble", u"en-US", u"1E309", u""},
+                                         TDateCase{"US_NonAnsiTextUnchanged", u"en-US",
+                                                   u"'Grüße 世界'", u""}),
+                         DateCaseName);
+
+// Mended: a time that rounds up to 24:00:00 is midnight of the next day.
+INSTANTIATE_TEST_SUITE_P(
+    RoundingToMidnight, DateTimeDisplays,
+    testing::Values(
+        TDateCase{"US_CarriesIntoNextDay", u"en-US", u"39448.9999999999", u"1/2/2008"},
+        TDateCase{"DE_CarriesIntoNextDay", u"de-DE", u"39448,9999999999", u"02.01.2008"},
+        TDateCase{"US_CarriesIntoNextYear", u"en-US", u"39447.9999999999", u"1/1/2008"},
+        TDateCase{"US_NegativeCarriesForward", u"en-US", u"-0.9999999999", u"12/31/1899"},
+        TDateCase{"US_JustBeforeMidnightStays", u"en-US", u"39448.99998", u"1/1/2008 11:59:58 PM"}),
+    DateCaseName);
+
+// Mended: only 1 January 0001 to 31 December 9999 formats; the rest stays unchanged.
+INSTANTIATE_TEST_SUITE_P(
+    CalendarRange, DateTimeDisplays,
+    testing::Values(TDateCase{"US_FirstDay", u"en-US", u"-693593", u"1/1/0001"},
+                    TDateCase{"US_FirstDayNoon", u"en-US", u"-693593.5", u"1/1/0001 12:00:00 PM"},
+                    TDateCase{"US_BeforeFirstDay", u"en-US", u"-693594", u""},
+                    TDateCase{"US_LastDay", u"en-US", u"2958465", u"12/31/9999"},
+                    TDateCase{"US_LastDayLastSecond", u"en-US", u"2958465.99998",
+                              u"12/31/9999 11:59:58 PM"},
+                    TDateCase{"US_AfterLastDay", u"en-US", u"2958466", u""},
+                    TDateCase{"US_RoundsPastLastDay", u"en-US", u"2958465.9999999999", u""},
+                    TDateCase{"US_FarNegative", u"en-US", u"-1E300", u""}),
+    DateCaseName);
+
+} // namespace

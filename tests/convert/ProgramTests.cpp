@@ -1,0 +1,224 @@
+// lumivex-convert run as a user runs it: arguments, standard input, output bytes,
+// messages and exit statuses.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct TRun {
+    int ExitStatus = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ShellQuote(const std::string& S) {
+    std::string R = "'";
+    for (char C : S)
+        R += C == '\'' ? std::string("'\\''") : std::string(1, C);
+    return R + "'";
+}
+
+std::string ReadFile(const std::filesystem::path& P) {
+    std::ifstream F(P, std::ios::binary);
+    std::ostringstream S;
+    S << F.rdbuf();
+    return S.str();
+}
+
+// Runs the program with a fixed environment (no locale variables unless Env sets
+// them), Input on standard input, and collects both outputs.
+TRun RunProgram(const std::vector<std::string>& Args, const std::string& Input = "",
+                const std::string& Env = "") {
+    const auto* Info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string Id = std::string(Info->test_suite_name()) + "." + Info->name();
+    for (char& C : Id)
+        if (C == '/')
+            C = '_';
+    auto Dir = std::filesystem::path(testing::TempDir()) / ("lumivex-convert-" + Id);
+    std::filesystem::create_directories(Dir);
+    { std::ofstream(Dir / "in", std::ios::binary) << Input; }
+    std::string Cmd =
+        "env -u LC_ALL -u LC_TIME -u LANG " + Env + " " + ShellQuote(LUMIVEX_CONVERT_PATH);
+    for (const auto& A : Args)
+        Cmd += " " + ShellQuote(A);
+    Cmd += " <" + ShellQuote((Dir / "in").string()) + " >" + ShellQuote((Dir / "out").string()) +
+           " 2>" + ShellQuote((Dir / "err").string());
+    int Status = std::system(Cmd.c_str());
+    TRun R;
+    R.ExitStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    R.Out = ReadFile(Dir / "out");
+    R.Err = ReadFile(Dir / "err");
+    std::filesystem::remove_all(Dir);
+    return R;
+}
+
+struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Input;
+    std::string Env;
+    std::string Out;
+    friend void PrintTo(const TCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class Converts : public testing::TestWithParam<TCase> {};
+
+TEST_P(Converts, WritesTheResult) {
+    const auto& C = GetParam();
+    TRun R = RunProgram(C.Args, C.Input, C.Env);
+    EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+    EXPECT_EQ(R.Out, C.Out);
+    EXPECT_EQ(R.Err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Converts,
+    testing::Values(
+        TCase{"UnquoteArgument", {"unquote", "'Line1'#$D#$A'Line2'"}, "", "", "Line1\r\nLine2\r\n"},
+        TCase{"UnquoteLf", {"unquote", "--lf", "'Line1'#$D#$A'Line2'"}, "", "", "Line1\nLine2\n"},
+        TCase{"UnquoteStdinDropsFinalLf", {"unquote"}, "'a'#$D#$A'b'\n", "", "a\r\nb\r\n"},
+        TCase{"UnquoteStdinDropsFinalCrLf", {"unquote", "--lf"}, "'a'\r\n", "", "a\n"},
+        TCase{"UnquoteStdinDropsOnlyOneBreak", {"unquote", "--lf"}, "'a'\n\n\n", "", "a\n\n"},
+        TCase{"UnquoteEmptyStdin", {"unquote"}, "", "", ""},
+        TCase{
+            "UnquoteUtf8Survives", {"unquote"}, "'Grüße'#$D#$A'世界 😀'", "", "Grüße\r\n世界 😀\r\n"},
+        TCase{"DatetimeArgument", {"datetime", "39448.75"}, "", "", "1/1/2008 6:00:00 PM\n"},
+        TCase{"DatetimeStdin", {"datetime"}, "39448.75\n", "", "1/1/2008 6:00:00 PM\n"},
+        TCase{"DatetimeNegativeNumberIsText",
+              {"datetime", "-1.25"},
+              "",
+              "",
+              "12/29/1899 6:00:00 AM\n"},
+        TCase{"DatetimeNoNumberUnchanged", {"datetime", "'abc'"}, "", "", "'abc'\n"},
+        TCase{"DatetimeLocale",
+              {"--locale", "de-DE", "datetime", "39448,75"},
+              "",
+              "",
+              "01.01.2008 18:00:00\n"},
+        TCase{"DatetimeLocaleInline",
+              {"datetime", "--locale=ja-JP", "39448.75"},
+              "",
+              "",
+              "2008/01/01 18:00:00\n"},
+        TCase{"DatetimeLocaleFromLang",
+              {"datetime", "39448,75"},
+              "",
+              "LANG=de_DE.UTF-8",
+              "01.01.2008 18:00:00\n"},
+        TCase{"DatetimeOptionBeatsEnvironment",
+              {"--locale", "en-US", "datetime", "39448.75"},
+              "",
+              "LC_ALL=fr_FR.UTF-8",
+              "1/1/2008 6:00:00 PM\n"},
+        TCase{"DatetimeOverrides",
+              {"datetime", "--decimal-separator", ",", "--short-date", "yyyy-mm-dd", "--long-time",
+               "h:nn ampm", "--am", "vorm.", "--pm", "nachm.", "39448,75"},
+              "",
+              "",
+              "2008-01-01 6:00 nachm.\n"},
+        TCase{"DatetimeAfterDoubleDash", {"datetime", "--", "--x"}, "", "", "--x\n"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TFailCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Input;
+    int ExitStatus;
+    std::string Message; // a part of the message on standard error
+    friend void PrintTo(const TFailCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class Fails : public testing::TestWithParam<TFailCase> {};
+
+TEST_P(Fails, WithAMessageAndNoOutput) {
+    const auto& C = GetParam();
+    TRun R = RunProgram(C.Args, C.Input);
+    EXPECT_EQ(R.ExitStatus, C.ExitStatus);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_NE(R.Err.find(C.Message), std::string::npos) << R.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, Fails,
+    testing::Values(TFailCase{"InvalidUtf8OnStdin",
+                              {"unquote"},
+                              "'ab\xFF'",
+                              1,
+                              "invalid UTF-8 in standard input at byte offset 3"},
+                    TFailCase{
+                        "TruncatedSequenceOnStdin", {"datetime"}, "12\xC3", 1, "at byte offset 2"},
+                    TFailCase{"InvalidUtf8InText",
+                              {"unquote", "x\xC0\xAF"},
+                              "",
+                              1,
+                              "invalid UTF-8 in TEXT at byte offset 1"},
+                    TFailCase{"InvalidUtf8InValue",
+                              {"--am", "\xFF", "datetime", "1"},
+                              "",
+                              1,
+                              "invalid UTF-8 in the value of --am at byte offset 0"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    BadUsage, Fails,
+    testing::Values(
+        TFailCase{"NoCommand", {}, "", 2, "missing command"},
+        TFailCase{"UnknownCommand", {"reverse", "x"}, "", 2, "unknown command 'reverse'"},
+        TFailCase{
+            "UnknownOption", {"--verbose", "unquote", "x"}, "", 2, "unknown option '--verbose'"},
+        TFailCase{"UnknownLocale",
+                  {"--locale", "xx-YY", "datetime", "1"},
+                  "",
+                  2,
+                  "unknown locale 'xx-YY'; known: en-US, en-GB, de-DE, fr-FR, ja-JP"},
+        TFailCase{
+            "MissingValue", {"datetime", "1", "--locale"}, "", 2, "option --locale needs a value"},
+        TFailCase{
+            "ValueForFlag", {"--lf=yes", "unquote", "x"}, "", 2, "option --lf takes no value"},
+        TFailCase{"TwoTexts", {"unquote", "a", "b"}, "", 2, "unexpected argument 'b'"},
+        TFailCase{"SeparatorTooLong",
+                  {"--decimal-separator", "::", "datetime", "1"},
+                  "",
+                  2,
+                  "--decimal-separator needs one character"},
+        TFailCase{"SeparatorIsDigit",
+                  {"--decimal-separator", "5", "datetime", "1"},
+                  "",
+                  2,
+                  "--decimal-separator needs one character"},
+        TFailCase{"UsageHint", {"--nope"}, "", 2, "Try 'lumivex-convert --help'"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(Program, HelpDescribesCommandsAndLocales) {
+    TRun R = RunProgram({"--help"});
+    EXPECT_EQ(R.ExitStatus, 0);
+    EXPECT_EQ(R.Out.rfind("Usage: lumivex-convert", 0), 0u) << R.Out;
+    for (const char* Part : {"unquote", "datetime", "--lf", "en-US, en-GB, de-DE, fr-FR, ja-JP"})
+        EXPECT_NE(R.Out.find(Part), std::string::npos) << Part;
+    EXPECT_EQ(R.Err, "");
+}
+
+TEST(Program, VersionIsTheProjectsVersion) {
+    TRun R = RunProgram({"unquote", "--version"});
+    EXPECT_EQ(R.ExitStatus, 0);
+    EXPECT_EQ(R.Out, "lumivex-convert 1.0.0\n");
+}
+
+TEST(Program, WriteFailureIsReported) {
+    // A full device: the result cannot be written, and the status says so.
+    std::string Cmd = ShellQuote(LUMIVEX_CONVERT_PATH) + " unquote x >/dev/full 2>/dev/null";
+    int Status = std::system(Cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 1);
+}
+
+} // namespace
