@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,20 @@ using TLog = std::vector<std::string>;
 
 inline std::string Utf8(std::u16string_view S) {
     return Rtl::Utf16ToUtf8(S);
+}
+
+// The entries of Log that start with Prefix, in order.
+inline TLog Only(const TLog& Log, std::string_view Prefix) {
+    TLog R;
+    std::copy_if(Log.begin(), Log.end(), std::back_inserter(R),
+                 [&](const std::string& E) { return E.starts_with(Prefix); });
+    return R;
+}
+
+// Where Entry is in Log, or -1.
+inline std::ptrdiff_t IndexIn(const TLog& Log, const std::string& Entry) {
+    auto It = std::find(Log.begin(), Log.end(), Entry);
+    return It == Log.end() ? -1 : It - Log.begin();
 }
 
 // The message loop and Screen belong to the process: every test starts and ends

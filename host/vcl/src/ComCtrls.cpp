@@ -7,6 +7,25 @@
 
 namespace Vcl {
 
+namespace {
+
+// A button placed at some Left goes before the first button at or right of that
+// Left: a new button left at 0 goes first, one given a Left past the others last.
+void PlaceButton(std::vector<TToolButton*>& Buttons, TToolButton* Button) {
+    auto At = std::find_if(Buttons.begin(), Buttons.end(),
+                           [&](const TToolButton* B) { return B->Left() >= Button->Left(); });
+    Buttons.insert(At, Button);
+}
+
+// The button's tool bar while it still is one: once the bar's own destructor has
+// run (it then takes its controls down as a plain windowed control) its button list
+// is gone, and the buttons leave it only as controls.
+TToolBar* LiveToolBar(TToolBar* Bar, TWinControl* Parent) {
+    return Bar != nullptr && dynamic_cast<TToolBar*>(Parent) == Bar ? Bar : nullptr;
+}
+
+} // namespace
+
 TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
     SetBounds(0, 0, 150, 29);
 }
@@ -19,7 +38,7 @@ TToolButton* TToolBar::Buttons(int Index) const {
 }
 
 void TToolBar::InsertButton(TToolButton* Button) {
-    FButtons.push_back(Button);
+    PlaceButton(FButtons, Button);
     RepositionButtons();
 }
 
@@ -32,11 +51,7 @@ void TToolBar::RepositionButtons() {
     if (FRepositioning)
         return;
     FRepositioning = true;
-    // A button placed at some Left takes its place among the others by that Left;
-    // then all are packed from the left edge.
-    std::stable_sort(
-        FButtons.begin(), FButtons.end(),
-        [](const TToolButton* A, const TToolButton* B) { return A->Left() < B->Left(); });
+    // Packed from the left edge, in their order.
     int X = 0;
     for (TToolButton* B : FButtons) {
         B->SetBounds(X, 0, B->Width(), FButtonHeight);
@@ -56,11 +71,9 @@ TToolButton::~TToolButton() {
 void TToolButton::SetParent(TWinControl* AParent) {
     if (AParent == Parent())
         return;
-    if (FToolBar != nullptr) {
-        auto* Old = FToolBar;
-        FToolBar = nullptr;
+    if (auto* Old = LiveToolBar(FToolBar, Parent()))
         Old->RemoveButton(this);
-    }
+    FToolBar = nullptr;
     TGraphicControl::SetParent(AParent);
     if (auto* Bar = dynamic_cast<TToolBar*>(AParent)) {
         FToolBar = Bar;
@@ -70,8 +83,13 @@ void TToolButton::SetParent(TWinControl* AParent) {
 
 void TToolButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (FToolBar != nullptr)
-        FToolBar->RepositionButtons();
+    auto* Bar = LiveToolBar(FToolBar, Parent());
+    if (Bar == nullptr || Bar->FRepositioning)
+        return;
+    // Moved by someone else than the tool bar: it takes its place by its new Left.
+    std::erase(Bar->FButtons, this);
+    PlaceButton(Bar->FButtons, this);
+    Bar->RepositionButtons();
 }
 
 void TToolButton::SetDropdownMenu(TPopupMenu* Value) {

@@ -141,6 +141,8 @@ std::u16string TWinControl::GetText() const {
 }
 
 void TWinControl::SetText(std::u16string_view Value) {
+    // The text travels as a zero-terminated string, with or without a window.
+    Value = Value.substr(0, Value.find(u'\0'));
     if (FHandle == nullptr) {
         FText = Value;
         return;

@@ -23,6 +23,8 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TCustomForm::~TCustomForm() {
+    // Marked first, so that whoever hears of the active form changing sees it dying.
+    Destroying();
     Win::RemovePendingMessages(this);
     TheScreen.RemoveForm(this);
 }
@@ -36,7 +38,11 @@ const Rtl::TEventPropInfo* TCustomForm::FindPublishedEvent(std::string_view Name
 }
 
 void TCustomForm::SetVisible(bool Value) {
+    bool Showing = Value && !Visible();
     TWinControl::SetVisible(Value);
+    // Showing a top-level window activates it, as Show does.
+    if (Showing && !IsDestroying())
+        TheScreen.SetActiveCustomForm(this);
     if (!Value && TheScreen.FActiveCustomForm == this)
         TheScreen.SetActiveCustomForm(nullptr);
 }
@@ -47,6 +53,10 @@ void TCustomForm::Show() {
 }
 
 void TCustomForm::SetFocus() {
+    if (Active())
+        return;
+    if (!Visible())
+        throw Rtl::EInvalidOperation(u"Cannot focus a disabled or invisible window");
     TheScreen.SetActiveCustomForm(this);
 }
 

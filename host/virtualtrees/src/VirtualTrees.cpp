@@ -93,10 +93,14 @@ void TVirtualStringTree::Paint() {
     Win::RemovePendingMessages(this);
     FPaintPending = false;
     ++FPaintCount;
+    // A tree without columns still shows one cell per row, asked for as no column.
+    constexpr TColumnIndex NoColumn = -1;
     std::vector<std::vector<std::u16string>> Cells;
     for (int R = 0; R < NodeCount(); ++R) {
         PVirtualNode Node = Nodes(R);
         std::vector<std::u16string> Row;
+        if (FColumnCount <= 0)
+            Row.push_back(GetText(Node, NoColumn));
         for (TColumnIndex C = 0; C < FColumnCount; ++C)
             Row.push_back(GetText(Node, C));
         Cells.push_back(std::move(Row));
