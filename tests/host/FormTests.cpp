@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <memory>
 
@@ -277,6 +279,8 @@ struct TCloseCase {
     Vcl::TCloseAction Choice;
     bool VisibleAfter;
     bool FreedAtNextLoop;
+    // Failures name the row instead of dumping its bytes.
+    friend void PrintTo(const TCloseCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
 class FormClose : public ScreenScene, public ::testing::WithParamInterface<TCloseCase> {};
@@ -331,6 +335,8 @@ namespace {
 struct TPopupParentCase {
     const char* Name;
     bool SameOwner; // both owned by the application, or by nobody
+    // Failures name the row instead of dumping its bytes.
+    friend void PrintTo(const TPopupParentCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
 class PopupParent : public ScreenScene, public ::testing::WithParamInterface<TPopupParentCase> {};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <vector>
 
@@ -76,6 +78,8 @@ struct TRestartCase {
     // Applied 60 ms after the timer started.
     std::function<void(Vcl::TTimer&, TTicker&)> Change;
     TTimes Expected; // fire times within the first 250 ms
+    // Failures name the row instead of dumping its bytes.
+    friend void PrintTo(const TRestartCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
 class TimerChange : public Timer, public ::testing::WithParamInterface<TRestartCase> {};

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <memory>
 
@@ -328,6 +330,8 @@ struct TPublishedCase {
     std::function<Rtl::TComponent*(Rtl::TComponent* Owner)> Make;
     const char* Event;
     const char* Shape;
+    // Failures name the row instead of dumping its bytes.
+    friend void PrintTo(const TPublishedCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
 class PublishedEvent : public THostScene, public ::testing::WithParamInterface<TPublishedCase> {
@@ -457,6 +461,8 @@ struct TMemoCase {
     const char* Name;
     std::u16string Text;
     std::vector<std::u16string> Lines;
+    // Failures name the row instead of dumping its bytes.
+    friend void PrintTo(const TMemoCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
 class MemoLines : public THostScene, public ::testing::WithParamInterface<TMemoCase> {};

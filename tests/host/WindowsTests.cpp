@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <string>
 
@@ -18,6 +20,8 @@ struct TTextCopyCase {
     int MaxCount;
     int Returned;
     std::u16string Copied; // the buffer up to its terminator
+    // Failures name the row instead of dumping its bytes.
+    friend void PrintTo(const TTextCopyCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
 class WindowTextCopy : public ::testing::TestWithParam<TTextCopyCase> {};

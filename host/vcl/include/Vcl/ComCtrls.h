@@ -1,6 +1,8 @@
 #pragma once
 // Tool bars and their buttons. A tool bar lines its buttons up by their Left, one
-// after another from its left edge.
+// after another from its left edge: a button placed at some Left goes before the
+// first one at or right of it, so buttons added one by one at Left 0 come out in
+// reverse order, and one given a Left past the others goes last.
 
 #include <Vcl/Controls.h>
 

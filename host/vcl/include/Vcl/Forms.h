@@ -68,7 +68,8 @@ public:
     void Close();
     // Frees the form the next time the message loop runs.
     void Release();
-    // Makes the form the screen's active form.
+    // Makes the form the screen's active form; raises EInvalidOperation for a hidden
+    // form. (Making a hidden form visible activates it as well.)
     void SetFocus();
     bool Active() const;
 

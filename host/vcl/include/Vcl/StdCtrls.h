@@ -31,7 +31,7 @@ public:
     std::u16string Get(int Index) const override;
     void Clear() override;
     void Add(std::u16string_view S) override;
-    // The whole text goes into the window as it is.
+    // Every line break (CR LF, CR or LF) goes into the window as CR LF.
     void SetText(std::u16string_view Value) override;
 
 private:
@@ -45,7 +45,8 @@ public:
     explicit TMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(*this) {}
     std::string_view ClassName() const override { return "TMemo"; }
 
-    // A final line break adds no empty line.
+    // Only CR LF breaks a line, as in an edit control; a final line break adds no
+    // empty line. The memo's own text (SetText) goes in verbatim.
     TMemoStrings& Lines() { return FLines; }
     const TMemoStrings& Lines() const { return FLines; }
 

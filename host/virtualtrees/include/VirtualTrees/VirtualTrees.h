@@ -37,6 +37,8 @@ public:
     bool SetFocusedNode(PVirtualNode Node);
     TColumnIndex FocusedColumn() const { return FFocusedColumn; }
 
+    // The control's own text stays reachable next to the cells' text.
+    using Vcl::TCustomControl::GetText;
     // The text of one cell, as OnGetText gives it.
     std::u16string GetText(PVirtualNode Node, TColumnIndex Column,
                            TVSTTextType TextType = TVSTTextType::ttNormal);

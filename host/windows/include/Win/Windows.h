@@ -33,8 +33,9 @@ BOOL SetWindowTextW(HWND Wnd, const WCHAR* String);
 // The message loop. Milliseconds since the loop started; only Advance moves it.
 std::uint64_t GetTickCount64();
 
-// A timer fires every Elapse ms while it is set; setting an existing (Owner, Id)
-// pair again replaces its callback and starts its interval over.
+// A timer fires every Elapse ms (at least 10, as the system's minimum) while it is
+// set; setting an existing (Owner, Id) pair again replaces its callback and starts
+// its interval over.
 UINT_PTR SetTimer(const void* Owner, UINT_PTR Id, UINT Elapse, std::function<void()> OnTimer);
 BOOL KillTimer(const void* Owner, UINT_PTR Id);
 
