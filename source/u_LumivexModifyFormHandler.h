@@ -1,15 +1,65 @@
 #pragma once
-// The plug-in's presence in one Evaluate/Modify dialog.
+// The plug-in's presence in one Evaluate/Modify dialog: a "Modifiers" drop-down tool
+// button whose commands append a display modifier to the expression, and the
+// post-processing of results whose expression ends in ",U" or ",T".
+
+#include "u_LumivexEventHooking.h"
 
 #include <Rtl/Classes.h>
+#include <Vcl/ActnList.h>
+#include <Vcl/ComCtrls.h>
+#include <Vcl/ExtCtrls.h>
+#include <Vcl/Forms.h>
+#include <Vcl/Menus.h>
+
+#include <string>
 
 namespace Lumivex {
 
 class TDebugVisualizerModifyFormHandler : public Rtl::TComponent {
 public:
-    // Owned by the dialog form, with which it dies.
+    // Attaches to the dialog, its owner, with which it dies. A construction that
+    // fails leaves the dialog exactly as it was, and the error goes on.
     explicit TDebugVisualizerModifyFormHandler(Rtl::TComponent* AOwner);
+    // Takes out what the constructor added: the hook, the button, menu and timer.
+    ~TDebugVisualizerModifyFormHandler() override;
     std::string_view ClassName() const override { return "TDebugVisualizerModifyFormHandler"; }
+
+    void ModifierButtonClick(Rtl::TObject* Sender);
+    void AppendModifier(char Letter);
+    void EvalActionExecute(Rtl::TObject* Sender);
+    void TimerExecuteUnquote(Rtl::TObject* Sender);
+    void TimerExecuteDateTime(Rtl::TObject* Sender);
+
+    void MenuItemCharacterClick(Rtl::TObject*) { AppendModifier('C'); }
+    void MenuItemStringClick(Rtl::TObject*) { AppendModifier('S'); }
+    void MenuItemDecimalClick(Rtl::TObject*) { AppendModifier('D'); }
+    void MenuItemHexadecimalClick(Rtl::TObject*) { AppendModifier('X'); }
+    void MenuItemFloatClick(Rtl::TObject*) { AppendModifier('F'); }
+    void MenuItemDumpClick(Rtl::TObject*) { AppendModifier('M'); }
+    void MenuItemUnquoteClick(Rtl::TObject*) { AppendModifier('U'); }
+    void MenuItemDateTimeClick(Rtl::TObject*) { AppendModifier('T'); }
+
+    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
+
+private:
+    void Attach();
+    void Detach();
+    // Watches a component of the dialog so that we hear when it goes.
+    template <class T> T* Watch(T* Component);
+    template <auto Convert> void RewriteResult();
+
+    // All of these are owned by the dialog form; each is cleared by the removal
+    // notification when it goes before we do.
+    Vcl::TWinControl* FResultLine = nullptr;
+    Vcl::TWinControl* FExpression = nullptr;
+    Vcl::TAction* FEvalAction = nullptr;
+    Vcl::TTimer* FTimer = nullptr;
+    Vcl::TToolButton* FToolButton = nullptr;
+    Vcl::TForm* FDialogForm = nullptr; // our owner
+    Vcl::TPopupMenu* FPopupMenu = nullptr;
+    // Ours: taken out of the action's event by the chain removal walk when we go.
+    TNotifyEventHook* FEvalHook = nullptr;
 };
 
 } // namespace Lumivex

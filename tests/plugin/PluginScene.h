@@ -1,0 +1,43 @@
+#pragma once
+// An emulated Delphi 2007 IDE with a deliverable loaded, for tests that drive the
+// plug-in through its real module.
+
+#include <Ide/EmulatedIde.h>
+#include <Rtl/FormatSettings.h>
+#include <Rtl/SysUtils.h>
+#include <Win/Windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+inline std::string PackagePath(const std::string& Name) {
+    return std::string(LUMIVEX_PACKAGE_DIR) + "/" + Name + ".so";
+}
+
+class PluginScene : public testing::Test {
+protected:
+    void SetUp() override {
+        Rtl::TFormatSettings Us;
+        ASSERT_TRUE(Rtl::TryGetLocaleFormatSettings(u"en-US", Us));
+        Rtl::SetFormatSettings(Us);
+        Ide = std::make_unique<Ide::TEmulatedIde>(Ide::TIdeVersion::d2007);
+        Ide->LoadPackage(PackagePath("Lumivex110"));
+    }
+    void TearDown() override {
+        Ide.reset();
+        Win::ProcessMessages();
+    }
+
+    std::unique_ptr<Ide::TEmulatedIde> Ide;
+};
+
+// Captions of a menu item's items, in order.
+inline std::vector<std::u16string> Captions(const Vcl::TMenuItem* Items) {
+    std::vector<std::u16string> R;
+    for (int I = 0; I < Items->Count(); ++I)
+        R.push_back(Items->Items(I)->Caption());
+    return R;
+}
