@@ -202,6 +202,11 @@ struct TWalkCase {
     const char* Disabled;  // links left alive with an empty added handler
 };
 
+// A failing row prints as its name.
+void PrintTo(const TWalkCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
 const TWalkCase WalkCases[] = {
     {"InstallOnEmptyThenRemove", "A", "A", "", "", "A", ""},
     {"InstallOverHostThenRemove", "H A", "A", "H", "H", "A", ""},
