@@ -72,6 +72,9 @@ public:
     TNotifyEvent OnClick;
     virtual void Click();
 
+    // The control is to be drawn again; it is, the next time the message loop runs.
+    virtual void Invalidate() {}
+
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 protected:

@@ -44,7 +44,7 @@ public:
                            TVSTTextType TextType = TVSTTextType::ttNormal);
 
     // A repaint is due; it happens the next time the message loop runs.
-    void Invalidate();
+    void Invalidate() override;
     // Paints now: asks OnGetText for every visible cell and keeps what it shows.
     void Paint();
     bool PaintPending() const { return FPaintPending; }
