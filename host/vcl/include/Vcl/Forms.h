@@ -13,6 +13,8 @@
 
 namespace Vcl {
 
+struct TPublishedMethod;
+
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = Rtl::TEvent<TObject*, TCloseAction&>;
 } // namespace Vcl
@@ -90,6 +92,10 @@ public:
     void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
     int TextHeight() const { return FTextHeight; }
     void SetTextHeight(int Value) { FTextHeight = Value; }
+
+    // The published method of that name (ASCII case ignored), or null: what a form
+    // description binds events to (see FormReader.h). Form classes with methods override it.
+    virtual const TPublishedMethod* FindPublishedMethod(std::string_view) const { return nullptr; }
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
