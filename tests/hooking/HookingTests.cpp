@@ -4,7 +4,9 @@
 
 #include "u_LumivexEventHooking.h"
 
+#include <Rtl/Classes.h>
 #include <Rtl/SysUtils.h>
+#include <Vcl/ActnList.h>
 #include <Vcl/Forms.h>
 #include <VirtualTrees/VirtualTrees.h>
 #include <Win/Windows.h>
@@ -475,6 +477,53 @@ TEST_F(ScreenHook, AddedHandlerUnlinkingAnOlderLinkForwardsPastIt) {
     EXPECT_EQ(Log, TLog({"close", "host"}));
     EXPECT_EQ(Newer->FOrigEvent.Data, &Host);
     TScreenActiveFormChangeHook::Remove(Newer);
+}
+
+// The Evaluate/Modify case on a real action: the plug-in's handler lives on the dialog,
+// and the IDE's evaluate handler, called after it, frees the dialog and so the link.
+class TEvalHandler : public Rtl::TComponent {
+public:
+    TEvalHandler(Rtl::TComponent* ADialog, Vcl::TAction& AAction, TLog& ALog)
+        : Rtl::TComponent(ADialog), Log(ALog), FAction(&AAction) {
+        FHook = InstallHookLink<TNotifyEventHook>(ExecuteEvent(),
+                                                  TNotifyEvent::Bind<&TEvalHandler::Execute>(this));
+    }
+    ~TEvalHandler() override {
+        Log.push_back("handler gone");
+        RemoveHookLink(FHook, ExecuteEvent());
+    }
+    void Execute(Rtl::TObject*) { Log.push_back("plug-in"); }
+
+private:
+    TPublishedEventAccessor<TNotifyEvent> ExecuteEvent() const { return {FAction, "OnExecute"}; }
+    TLog& Log;
+    Vcl::TAction* FAction;   // the test's action outlives the handler
+    TNotifyEventHook* FHook; // owned; handed to the walk at destruction
+};
+
+class TIdeEvaluate : public Rtl::TObject {
+public:
+    explicit TIdeEvaluate(TLog& ALog) : Log(ALog) {}
+    void Execute(Rtl::TObject*) {
+        Log.push_back("ide");
+        Dialog.reset(); // closing the dialog frees its components
+    }
+    TLog& Log;
+    std::unique_ptr<Rtl::TComponent> Dialog;
+};
+
+TEST(ActionHook, IdeHandlerClosingTheDialogFreesTheLinkSafely) {
+    TLog Log;
+    Vcl::TAction Action(nullptr);
+    TIdeEvaluate Ide(Log);
+    Action.SetOnExecute(TNotifyEvent::Bind<&TIdeEvaluate::Execute>(&Ide));
+    Ide.Dialog = std::make_unique<Rtl::TComponent>(nullptr);
+    new TEvalHandler(Ide.Dialog.get(), Action, Log); // owned by the dialog
+
+    EXPECT_TRUE(Action.Execute()); // AddressSanitizer reports any read of the freed link
+    EXPECT_EQ(Log, TLog({"plug-in", "ide", "handler gone"}));
+    EXPECT_EQ(Action.OnExecute().Data, &Ide);
+    EXPECT_EQ(Action.OnExecute().Code, TNotifyEvent::Bind<&TIdeEvaluate::Execute>(&Ide).Code);
 }
 
 // --- The get-text link on a real tree ----------------------------------------------------
