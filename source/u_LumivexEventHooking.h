@@ -15,8 +15,10 @@
 //   When a handler that is no link stands above H, or the chain ends before H, H is
 //   disabled instead: its FHookEvent is cleared, it stays alive for the rest of the
 //   process, only passes calls on, and its module stays mapped after unload.
-// - A link's dispatch reads nothing of the link once a call that may free it has
-//   returned (the previous handler may close the form that owns the link).
+// - A link's dispatch reads nothing of the link once a call has freed it (the previous
+//   handler may close the form that owns the link). A get-text link whose previous
+//   handler freed or disabled it skips its added handler; a notify link whose added
+//   handler took it out still passes the call on.
 // - Links are recognised by class name, ASCII case ignored, so links that another
 //   module built from its own copy of this unit are walked too; the classes here must
 //   therefore keep their layout in every module.
