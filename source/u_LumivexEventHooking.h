@@ -11,8 +11,8 @@
 // - Call orders: a notify link calls its added handler first, then the previous pair;
 //   a get-text link calls the previous pair first, then its added handler, which sees
 //   the text the previous one wrote. A pair is called only when both parts are set.
-// - Removal never assumes stack order: it unlinks H wherever it sits below other links.
-//   When a handler that is no link stands above H, or the chain ends before H, H is
+// - Removal never assumes stack order: it unlinks a link wherever it sits in the chain.
+//   When a handler that is no link stands above it, or the chain ends before it, it is
 //   disabled instead: its FHookEvent is cleared, it stays alive for the rest of the
 //   process, only passes calls on, and its module stays mapped after unload.
 // - A link's dispatch reads nothing of the link once a call has freed it (the previous
