@@ -1,7 +1,13 @@
 #include "PackageResources.h"
 
+#include "w_LumivexMultilineString.dfm.h"
+
+#include <iterator>
+
 namespace Lumivex {
-// Filled as the units gain form descriptions.
-const Rtl::TPackageResource PackageResources[] = {{"", nullptr, 0}};
-const std::size_t PackageResourceCount = 0;
+// Every form description of the units, by the name their forms look them up with.
+const Rtl::TPackageResource PackageResources[] = {
+    {"TF_LUMIVEXMULTILINESTRING", MultilineStringDescription, sizeof MultilineStringDescription},
+};
+const std::size_t PackageResourceCount = std::size(PackageResources);
 } // namespace Lumivex
