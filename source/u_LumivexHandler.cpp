@@ -4,6 +4,7 @@
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -18,36 +19,55 @@ namespace {
 
 constexpr std::u16string_view DebuggerLineBreak = u"#$D#$A";
 
-// The first CR, LF, '#' or NUL at or after P, or End: the only characters at which
-// a line can end. Watch values can be long, so whole blocks are tested at once.
-std::size_t FindLineBreakCandidate(const char16_t* S, std::size_t P, std::size_t End) {
+bool IsLineBreakCandidate(char16_t C) {
+    return C == u'\r' || C == u'\n' || C == u'#' || C == u'\0';
+}
+
+// Copies S[P..) to O[W..) up to the first CR, LF, '#' or NUL, the only characters at
+// which a line can end, and returns its index (or End). Watch values can be long, so
+// whole blocks are copied and tested at once; a block may be stored beyond the stop,
+// which the caller's slack in O allows.
+std::size_t CopyToLineBreakCandidate(const char16_t* S, std::size_t P, std::size_t End, char16_t* O,
+                                     std::size_t& W) {
 #if defined(__SSE2__)
     const __m128i Cr = _mm_set1_epi16(u'\r');
     const __m128i Lf = _mm_set1_epi16(u'\n');
     const __m128i Hash = _mm_set1_epi16(u'#');
     const __m128i Nul = _mm_setzero_si128();
-    for (; P + 8 <= End; P += 8) {
+    auto Candidates = [&](__m128i V) {
+        return _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(V, Cr), _mm_cmpeq_epi16(V, Lf)),
+                         _mm_or_si128(_mm_cmpeq_epi16(V, Hash), _mm_cmpeq_epi16(V, Nul))));
+    };
+    // Two blocks a step: lines run for dozens of characters between candidates.
+    for (; P + 16 <= End; P += 16, W += 16) {
+        __m128i V0, V1;
+        std::memcpy(&V0, S + P, sizeof V0);
+        std::memcpy(&V1, S + P + 8, sizeof V1);
+        std::memcpy(O + W, &V0, sizeof V0);
+        std::memcpy(O + W + 8, &V1, sizeof V1);
+        if (unsigned Mask = static_cast<unsigned>(Candidates(V0)) |
+                            static_cast<unsigned>(Candidates(V1)) << 16) {
+            std::size_t K = static_cast<std::size_t>(__builtin_ctz(Mask)) / 2;
+            W += K;
+            return P + K;
+        }
+    }
+    for (; P + 8 <= End; P += 8, W += 8) {
         __m128i V;
         std::memcpy(&V, S + P, sizeof V);
-        __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(V, Cr), _mm_cmpeq_epi16(V, Lf)),
-                                   _mm_or_si128(_mm_cmpeq_epi16(V, Hash), _mm_cmpeq_epi16(V, Nul)));
-        if (int Mask = _mm_movemask_epi8(Hit))
-            return P + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(Mask)) / 2);
+        std::memcpy(O + W, &V, sizeof V);
+        if (int Mask = Candidates(V)) {
+            std::size_t K =
+                static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(Mask))) / 2;
+            W += K;
+            return P + K;
+        }
     }
 #endif
-    for (; P < End; ++P) {
-        char16_t C = S[P];
-        if (C == u'\r' || C == u'\n' || C == u'#' || C == u'\0')
-            return P;
-    }
-    return End;
-}
-
-void AppendLine(std::u16string& Out, std::u16string_view Line) {
-    if (!Line.empty() && Line.front() == u'\'' && Line.back() == u'\'')
-        Line = Line.size() >= 2 ? Line.substr(1, Line.size() - 2) : std::u16string_view();
-    Out.append(Line);
-    Out.append(u"\r\n", 2);
+    for (; P < End && !IsLineBreakCandidate(S[P]); ++P)
+        O[W++] = S[P];
+    return P;
 }
 
 } // namespace
@@ -57,22 +77,34 @@ std::u16string UnquoteDebuggerString(std::u16string_view Text) {
     // with Rtl::SplitTextLines gives: the marker has no '#' in its tail, so its
     // occurrences never overlap and a left-to-right scan finds the same ones, and
     // each one is exactly one CR LF break.
-    std::u16string Out;
-    Out.reserve(Text.size() + 2);
+    //
+    // The output never outgrows the input consumed so far by more than the number of
+    // lone CR or LF breaks (each becomes CR LF); Slack covers the block stores.
+    constexpr std::size_t Slack = 24;
     const char16_t* S = Text.data();
     std::size_t End = Text.size();
+    std::size_t Extra = 0;
+    std::u16string Out(End + Slack, u'\0');
+    char16_t* O = Out.data();
+    std::size_t W = 0;
     std::size_t P = 0;
     while (P < End) {
-        std::size_t Start = P;
+        const std::size_t Start = P;
+        const std::size_t LineW = W;
+        // Most lines are quoted: drop the opening quote now and put it back in the
+        // rare case that the line does not end with one.
+        const bool Quoted = S[P] == u'\'';
+        if (Quoted)
+            ++P;
         std::size_t Stop;
         std::size_t Next;
         for (;;) {
-            Stop = FindLineBreakCandidate(S, P, End);
+            Stop = CopyToLineBreakCandidate(S, P, End, O, W);
             if (Stop == End) {
                 Next = End;
                 break;
             }
-            char16_t C = S[Stop];
+            const char16_t C = S[Stop];
             if (C == u'\0') {
                 End = Stop; // everything from a NUL on is dropped
                 Next = End;
@@ -88,17 +120,39 @@ std::u16string UnquoteDebuggerString(std::u16string_view Text) {
                 Next = Stop + 1;
                 break;
             }
-            if (Text.substr(Stop, DebuggerLineBreak.size()) == DebuggerLineBreak) {
+            if (End - Stop >= DebuggerLineBreak.size() &&
+                std::memcmp(S + Stop, DebuggerLineBreak.data(),
+                            DebuggerLineBreak.size() * sizeof(char16_t)) == 0) {
                 Next = Stop + DebuggerLineBreak.size();
                 break;
             }
-            P = Stop + 1; // a '#' of some other character code
+            O[W++] = u'#'; // a '#' of some other character code
+            P = Stop + 1;
         }
         // Only a NUL right at the start of a line ends the text without a line.
-        if (Stop > Start || Next > Stop)
-            AppendLine(Out, Text.substr(Start, Stop - Start));
+        if (Stop == Start && Next == Stop)
+            break;
+        if (Quoted) {
+            if (Stop - Start >= 2 && S[Stop - 1] == u'\'') {
+                --W;
+            } else if (Stop - Start >= 2) {
+                std::memmove(O + LineW + 1, O + LineW, (W - LineW) * sizeof(char16_t));
+                O[LineW] = u'\'';
+                ++W;
+            }
+        }
+        if (Next - Stop == 1) {
+            ++Extra;
+            if (End + Extra + Slack > Out.size()) {
+                Out.resize(std::max(Out.size() * 2, End + Extra + Slack));
+                O = Out.data();
+            }
+        }
+        O[W++] = u'\r';
+        O[W++] = u'\n';
         P = Next;
     }
+    Out.resize(W);
     return Out;
 }
 

@@ -197,20 +197,27 @@ bool TryStrToFloat(std::u16string_view S, double& Value, const TFormatSettings& 
     if (P != End)
         return false;
 
-    std::string Ascii;
-    Ascii.reserve(End - IntStart);
+    // Debugger displays are short; a longer text takes the heap.
+    char Small[64];
+    std::string Large;
+    char* Ascii = Small;
+    if (End - IntStart + 1 > sizeof Small) {
+        Large.resize(End - IntStart + 1);
+        Ascii = Large.data();
+    }
+    std::size_t N = 0;
     for (std::size_t I = IntStart; I < IntEnd; ++I)
-        Ascii += static_cast<char>(S[I]);
+        Ascii[N++] = static_cast<char>(S[I]);
     if (FracEnd > FracStart) {
-        Ascii += '.';
+        Ascii[N++] = '.';
         for (std::size_t I = FracStart; I < FracEnd; ++I)
-            Ascii += static_cast<char>(S[I]);
+            Ascii[N++] = static_cast<char>(S[I]);
     }
     for (std::size_t I = ExpStart; I < End; ++I)
-        Ascii += static_cast<char>(S[I]);
+        Ascii[N++] = static_cast<char>(S[I]);
 
     double Result = 0;
-    auto [Ptr, Ec] = std::from_chars(Ascii.data(), Ascii.data() + Ascii.size(), Result);
+    auto [Ptr, Ec] = std::from_chars(Ascii, Ascii + N, Result);
     if (Ec == std::errc::result_out_of_range) {
         // Too large fails; too small is a zero. The decimal exponent of the leading
         // significant digit tells the two apart.
@@ -239,7 +246,7 @@ bool TryStrToFloat(std::u16string_view S, double& Value, const TFormatSettings& 
         if (Exp + Lead > 0)
             return false;
         Result = 0;
-    } else if (Ec != std::errc() || Ptr != Ascii.data() + Ascii.size()) {
+    } else if (Ec != std::errc() || Ptr != Ascii + N) {
         return false;
     }
     Value = Negative ? -Result : Result;
