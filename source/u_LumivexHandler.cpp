@@ -168,3 +168,110 @@ std::u16string DebuggerStringToDateTime(std::u16string_view Text) {
 }
 
 } // namespace Lumivex
+
+namespace Lumivex {
+
+// --- Visualizers ----------------------------------------------------------------------
+
+void TVisualizerHandler::ConvertValue(std::u16string&) {}
+
+void TVisualizerHandler::CheckMenuIfActive() {
+    if (FMenuItem != nullptr)
+        FMenuItem->SetChecked(true);
+}
+
+void TGetAsDateTimeHandler::ConvertValue(std::u16string& Value) {
+    Value = DebuggerStringToDateTime(Value);
+}
+
+TShowMultlineHandler::TShowMultlineHandler(void* ANode, Vcl::TMenuItem* AMenuItem,
+                                           std::u16string_view AExpression)
+    : TVisualizerHandler(ANode, AMenuItem),
+      FForm(Tf_LumivexMultilineString::ShowNew(nullptr, AExpression)) {}
+
+// The window goes with us; it has no other owner.
+TShowMultlineHandler::~TShowMultlineHandler() = default;
+
+void TShowMultlineHandler::ConvertValue(std::u16string& Value) {
+    TVisualizerHandler::ConvertValue(Value);
+    FForm->m_Output->Lines().SetText(UnquoteDebuggerString(Value));
+}
+
+void TShowMultlineHandler::CheckMenuIfActive() {
+    if (FMenuItem != nullptr)
+        FMenuItem->SetChecked(FForm->Visible());
+}
+
+TVisualizerHandlerList::~TVisualizerHandlerList() {
+    // Last first, each taken out before it is destroyed, so that whatever a
+    // visualizer's destruction sets off sees a consistent list.
+    FIndex.clear();
+    while (!FList.empty()) {
+        std::unique_ptr<TVisualizerHandler> Handler = std::move(FList.back());
+        FList.pop_back();
+    }
+}
+
+int TVisualizerHandlerList::Add(std::unique_ptr<TVisualizerHandler> AHandler) {
+    if (AHandler == nullptr)
+        throw Rtl::EListError(u"A null visualizer cannot be added");
+    int Index = Count();
+    FIndex.try_emplace(AHandler->Node(), Index); // an earlier entry of the node stays first
+    FList.push_back(std::move(AHandler));
+    return Index;
+}
+
+void TVisualizerHandlerList::CheckIndex(int Index) const {
+    if (Index < 0 || Index >= Count())
+        throw Rtl::EListError(u"List index out of bounds (" +
+                              Rtl::AsciiToUtf16(std::to_string(Index)) + u")");
+}
+
+TVisualizerHandler* TVisualizerHandlerList::Items(int Index) const {
+    CheckIndex(Index);
+    return FList[static_cast<std::size_t>(Index)].get();
+}
+
+void TVisualizerHandlerList::Delete(int Index) {
+    CheckIndex(Index);
+    // Out of the list first, destroyed last: the list is whole again when the
+    // visualizer's window goes.
+    auto Position = FList.begin() + Index;
+    std::unique_ptr<TVisualizerHandler> Handler = std::move(*Position);
+    FList.erase(Position);
+    RebuildIndex();
+}
+
+bool TVisualizerHandlerList::Delete(void* ANode) {
+    int Index = -1;
+    if (!TryGetHandler(ANode, Index))
+        return false;
+    Delete(Index);
+    return true;
+}
+
+bool TVisualizerHandlerList::TryGetHandler(void* ANode, int& AIndex) const {
+    auto It = FIndex.find(ANode);
+    if (It == FIndex.end())
+        return false;
+    AIndex = It->second;
+    return true;
+}
+
+bool TVisualizerHandlerList::TryGetHandler(void* ANode, TVisualizerHandler*& AHandler) const {
+    int Index = -1;
+    if (!TryGetHandler(ANode, Index))
+        return false;
+    AHandler = FList[static_cast<std::size_t>(Index)].get();
+    return true;
+}
+
+// Deleting moves every later entry down one; the index follows by being built anew,
+// which keeps the first entry of each node the one found.
+void TVisualizerHandlerList::RebuildIndex() {
+    FIndex.clear();
+    for (std::size_t I = 0; I < FList.size(); ++I)
+        FIndex.try_emplace(FList[I]->Node(), static_cast<int>(I));
+}
+
+} // namespace Lumivex
