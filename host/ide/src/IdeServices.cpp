@@ -34,6 +34,11 @@ void TIdeServices::RemoveNotifier(int Index) {
     Notifier.Reset();
 }
 
+IOTAIDENotifier* TIdeServices::Notifier(int Index) const {
+    auto It = FNotifiers.find(Index);
+    return It == FNotifiers.end() ? nullptr : It->second.Get();
+}
+
 void TIdeServices::NotifyFile(TOTAFileNotification Code, const std::u16string& FileName) {
     // A notifier may remove itself (or others) while it is told.
     std::vector<Rtl::TInterfacePtr<IOTAIDENotifier>> Snapshot;

@@ -25,6 +25,9 @@ public:
     void NotifyFile(ToolsApi::TOTAFileNotification Code, const std::u16string& FileName);
 
     int NotifierCount() const { return static_cast<int>(FNotifiers.size()); }
+    // The notifier registered under Index, or null; the services keep their reference,
+    // so it lives until RemoveNotifier.
+    ToolsApi::IOTAIDENotifier* Notifier(int Index) const;
     // Every call a package made into the services, for tests of what a package does.
     int AddNotifierCalls() const { return FAddNotifierCalls; }
     int RemoveNotifierCalls() const { return FRemoveNotifierCalls; }
