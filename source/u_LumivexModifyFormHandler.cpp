@@ -176,10 +176,8 @@ void THandler::ModifierButtonClick(Rtl::TObject*) {
     FToolButton->DropdownMenu()->Popup(P.X, P.Y);
 }
 
-void THandler::AppendModifier(char Letter) {
-    if (FExpression == nullptr)
-        return;
-    std::u16string Text = ReadWindowText(FExpression);
+std::u16string AppendModifierText(std::u16string_view Expression, char Letter) {
+    std::u16string Text(Expression);
     std::size_t I = Text.size();
     while (I > 0 && IsModifierChar(Text[I - 1]))
         --I;
@@ -187,7 +185,13 @@ void THandler::AppendModifier(char Letter) {
     if (I == 0 || Text[I - 1] != u',')
         Text += u',';
     Text += static_cast<char16_t>(static_cast<unsigned char>(Letter));
-    WriteWindowText(FExpression, Text);
+    return Text;
+}
+
+void THandler::AppendModifier(char Letter) {
+    if (FExpression == nullptr)
+        return;
+    WriteWindowText(FExpression, AppendModifierText(ReadWindowText(FExpression), Letter));
 }
 
 void THandler::EvalActionExecute(Rtl::TObject*) {

@@ -16,6 +16,10 @@
 
 namespace Lumivex {
 
+// The expression with the modifier letter appended: to the modifier group it ends
+// in (a comma, then only ASCII letters and digits), or after a new comma.
+std::u16string AppendModifierText(std::u16string_view Expression, char Letter);
+
 class TDebugVisualizerModifyFormHandler : public Rtl::TComponent {
 public:
     // Attaches to the dialog, its owner, with which it dies. A construction that
