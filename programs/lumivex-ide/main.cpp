@@ -1,13 +1,17 @@
-// lumivex-ide: the emulated IDE as a program. Without arguments it runs the demo:
-// a Delphi 2007 IDE loads Lumivex110 and shows what the plug-in does to its windows.
+// lumivex-ide: the emulated IDE as a program. Without arguments it runs the built-in
+// demo; "run FILE..." runs scenario files against the real package modules.
 
-#include <Ide/EmulatedIde.h>
-#include <Rtl/SysUtils.h>
+#include "Runner.h"
+#include "Scenario.h"
 
-#include <cstdio>
+#include <DemoScript.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,17 +19,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* Usage = R"(usage: lumivex-ide [--package-dir DIR]
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+constexpr const char* Usage = R"(Usage: lumivex-ide [OPTIONS]               run the built-in demo
+       lumivex-ide [OPTIONS] run FILE...      run scenario files in order
        lumivex-ide --help | --version
 
-Runs an emulated Delphi 2007 IDE, loads the Lumivex110 package into it and shows
-what the plug-in adds to the IDE's debugger windows.
+Runs an emulated Delphi IDE that loads the real Lumivex package modules, and shows
+its debugger windows in the terminal. The demo loads Lumivex110 into a Delphi 2007
+IDE and shows what the plug-in adds to the watch list and the Evaluate/Modify
+dialog. A scenario file holds one command a line (see the README); FILE - reads
+standard input.
 
-options:
-  --package-dir DIR  where the package modules are (default: beside the program's
-                     installation, in lib/lumivex)
-  --help             show this help
-  --version          show the version
+Options:
+  --package-dir DIR  where the modules named in "load" are found (default: the
+                     lib/lumivex folder beside the program's own bin folder)
+  --echo             also write each comment and command as it runs
+  --help             show this help and exit
+  --version          show the version and exit
+
+A command that the IDE cannot carry out (a refused package, a menu item that is
+not there) is reported on standard error and the run goes on. Exit status: 0 when
+every expect held, 1 at the first failing expect, 2 for bad usage or an unusable
+scenario file (nothing runs then).
 )";
 
 // The modules sit in lib/lumivex beside the program's bin, in the build as installed.
@@ -33,76 +50,89 @@ fs::path DefaultPackageDir() {
     std::error_code Ec;
     fs::path Exe = fs::read_symlink("/proc/self/exe", Ec);
     if (Ec)
-        return "lib/lumivex";
+        return fs::path(LUMIVEX_LIBDIR) / "lumivex";
     return Exe.parent_path().parent_path() / LUMIVEX_LIBDIR / "lumivex";
 }
 
-std::string U8(const std::u16string& S) {
-    return Rtl::Utf16ToUtf8(S);
+int UsageError(const std::string& What) {
+    std::cerr << "lumivex-ide: " << What << "\nTry 'lumivex-ide --help'.\n";
+    return ExitUsage;
 }
 
-void ShowMenu(const Ide::TEmulatedIde& Ide) {
-    auto* Items = Ide.WatchWindow()->WatchMenu()->Items();
-    std::cout << "  watch list context menu:\n";
-    for (int I = 0; I < Items->Count(); ++I)
-        std::cout << "    " << U8(Items->Items(I)->Caption()) << "\n";
-}
-
-int RunDemo(const fs::path& PackageDir) {
-    Ide::TEmulatedIde Ide(Ide::TIdeVersion::d2007);
-    fs::path Module = PackageDir / "Lumivex110.so";
-    std::cout << "Delphi 2007 (emulated) starts; loading " << Module.filename().string() << "\n";
-    try {
-        Ide.LoadPackage(Module.string());
-    } catch (const Rtl::Exception& E) {
-        std::cerr << "lumivex-ide: " << E.what() << "\n";
-        return 1;
+// Raises EScriptError naming the file when it cannot be read.
+Scenario::TScript ReadScript(const std::string& FileName) {
+    std::stringstream Text;
+    if (FileName == "-") {
+        Text << std::cin.rdbuf();
+        return Scenario::ParseScript("<stdin>", Text.str());
     }
-    const auto* P = Ide.Package();
-    std::cout << "  description: " << U8(P->Description()) << "\n"
-              << "  version:     " << P->VersionText() << (P->DesignOnly() ? ", design-only" : "")
-              << "\n  notifiers registered with the IDE: " << Ide.Services().NotifierCount()
-              << "\n";
-    Ide.Debugger().SetValue(u"Greeting", u"'Hello'#$D#$A'World'");
-    Ide.WatchWindow()->AddWatch(u"Greeting");
-    Ide.WatchWindow()->Show();
-    std::cout << "A project desktop is loaded.\n";
-    Ide.LoadProjectDesktop();
-    Win::ProcessMessages();
-    ShowMenu(Ide);
-    auto& Dialog = Ide.ShowEvalDialog();
-    Win::ProcessMessages();
-    std::cout << "The Evaluate/Modify dialog opens; it carries "
-              << (Dialog.FindComponent(u"Lumivex_Component") ? "the plug-in's handler"
-                                                             : "no plug-in handler")
-              << ".\n";
-    std::cout << "The package is unloaded.\n";
-    Ide.UnloadPackage();
-    std::cout << "  notifiers registered with the IDE: " << Ide.Services().NotifierCount() << "\n";
-    ShowMenu(Ide);
-    return 0;
+    std::error_code Ec;
+    if (fs::is_directory(FileName, Ec))
+        throw std::runtime_error(FileName + ": cannot read the scenario: it is a directory");
+    std::ifstream In(FileName, std::ios::binary);
+    if (!In)
+        throw std::runtime_error(FileName + ": cannot read the scenario: " + std::strerror(errno));
+    Text << In.rdbuf();
+    return Scenario::ParseScript(FileName, Text.str());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    fs::path PackageDir = DefaultPackageDir();
+    Scenario::TRunOptions Options;
+    Options.PackageDir = DefaultPackageDir();
+    std::vector<std::string> Positional;
+    bool OptionsEnd = false;
     for (int I = 1; I < argc; ++I) {
         std::string Arg = argv[I];
-        if (Arg == "--help") {
+        if (OptionsEnd || Arg == "-" || Arg.rfind("-", 0) != 0) {
+            Positional.push_back(Arg);
+        } else if (Arg == "--") {
+            OptionsEnd = true;
+        } else if (Arg == "--help") {
             std::cout << Usage;
             return 0;
-        }
-        if (Arg == "--version") {
+        } else if (Arg == "--version") {
             std::cout << "lumivex-ide " LUMIVEX_VERSION "\n";
             return 0;
+        } else if (Arg == "--echo") {
+            Options.Echo = true;
+        } else if (Arg == "--package-dir" || Arg.rfind("--package-dir=", 0) == 0) {
+            if (Arg == "--package-dir" && I + 1 >= argc)
+                return UsageError("option '--package-dir' needs a folder");
+            Options.PackageDir = Arg == "--package-dir" ? argv[++I] : Arg.substr(14);
+        } else {
+            return UsageError("unknown option '" + Arg + "'");
         }
-        if (Arg == "--package-dir" && I + 1 < argc) {
-            PackageDir = argv[++I];
-            continue;
-        }
-        std::cerr << "lumivex-ide: unknown argument '" << Arg << "'\n" << Usage;
-        return 2;
     }
-    return RunDemo(PackageDir);
+
+    std::vector<Scenario::TScript> Scripts;
+    try {
+        if (Positional.empty()) {
+            Options.Echo = true;
+            Scripts.push_back(Scenario::ParseScript("demo.ide", Lumivex::DemoScript()));
+        } else if (Positional.front() != "run") {
+            return UsageError("unknown command '" + Positional.front() + "' (expected 'run')");
+        } else if (Positional.size() == 1) {
+            return UsageError("'run' needs at least one scenario file");
+        } else {
+            // Every file is read before anything runs: an unusable one changes nothing.
+            for (std::size_t I = 1; I < Positional.size(); ++I)
+                Scripts.push_back(ReadScript(Positional[I]));
+        }
+    } catch (const std::exception& E) {
+        std::cerr << E.what() << "\n";
+        return ExitUsage;
+    }
+
+    try {
+        Scenario::TRunner Runner(Options, std::cout, std::cerr);
+        for (const auto& Script : Scripts)
+            Runner.Run(Script);
+    } catch (const Scenario::ECheckFailed& E) {
+        std::cout.flush();
+        std::cerr << E.what() << "\n";
+        return ExitFailed;
+    }
+    return 0;
 }

@@ -1,0 +1,19 @@
+#pragma once
+// Text pictures of the emulated IDE's windows for a terminal: a box per window with
+// its caption, whether it is the active form or hidden, and its contents as the
+// user sees them now. Drawing reads what the controls last showed and never asks
+// a control to draw, so that showing a window changes nothing in it.
+
+#include <Ide/EmulatedIde.h>
+
+#include <string>
+
+namespace Scenario {
+
+std::string RenderWatches(const Ide::TEmulatedIde& Ide);
+std::string RenderWatchMenu(const Ide::TEmulatedIde& Ide);
+std::string RenderEval(const Ide::TEmulatedIde& Ide);
+// Every form on the screen, in the order they were created.
+std::string RenderWindows(const Ide::TEmulatedIde& Ide);
+
+} // namespace Scenario
