@@ -1,13 +1,192 @@
 #include "u_LumivexWatchFormHandler.h"
 
+#include <Rtl/SysUtils.h>
+#include <Rtl/TypInfo.h>
+
+#include <utility>
+
 namespace Lumivex {
 
-TDebugVisualizerWatchFormHandler::TDebugVisualizerWatchFormHandler(Rtl::TComponent* AOwner)
-    : TComponent(AOwner) {}
+using THandler = TDebugVisualizerWatchFormHandler;
+using VirtualTrees::TVTFocusChangingEvent;
 
-TDebugVisualizerWatchFormHandler::~TDebugVisualizerWatchFormHandler() {
+namespace {
+
+Vcl::TMenuItem* NewCommand(std::u16string_view Caption, const Rtl::TNotifyEvent& OnClick) {
+    auto* Item = new Vcl::TMenuItem(nullptr);
+    Item->OnClick = OnClick;
+    Item->SetCaption(Caption);
+    return Item;
+}
+
+} // namespace
+
+THandler::TDebugVisualizerWatchFormHandler(Rtl::TComponent* AOwner)
+    : TComponent(AOwner), FVisualizers(std::make_unique<TVisualizerHandlerList>()) {
+    FWatchForm = Rtl::As<Vcl::TForm>(AOwner);
+    mi_ShowMultilineString =
+        NewCommand(u"Show Multiline String",
+                   Rtl::TNotifyEvent::Bind<&THandler::mi_ShowMultilineStringClick>(this));
+    mi_ShowMultilineString->FreeNotification(this);
+    mi_ShowAsDateTime = NewCommand(
+        u"Show as TDateTime", Rtl::TNotifyEvent::Bind<&THandler::mi_ShowAsDateTimeClick>(this));
+    mi_ShowAsDateTime->FreeNotification(this);
+
+    // Among the form's own child controls only, in their order.
+    for (int I = 0; I < FWatchForm->ControlCount(); ++I) {
+        Vcl::TControl* C = FWatchForm->Controls(I);
+        if (C->ClassNameIs("TVirtualStringTree") && Rtl::SameText(C->Name(), u"WatchTree")) {
+            FWatchTree = C;
+            FWatchTree->FreeNotification(this);
+            InstallTreeViewHooks();
+            break;
+        }
+    }
+
+    // A form without a pop-up menu gets no commands; everything else attaches.
+    Vcl::TPopupMenu* Menu = FWatchForm->PopupMenu();
+    if (Menu == nullptr)
+        return;
+    Vcl::TMenuItem* Items = Menu->Items();
+    for (int I = 0; I < Items->Count(); ++I) {
+        if (Rtl::SameText(Items->Items(I)->Caption(), u"Copy Watch &Value")) {
+            FCopyWatchValueItem = Items->Items(I);
+            FCopyWatchValueItem->FreeNotification(this);
+            Items->Insert(I + 1, mi_ShowMultilineString);
+            Items->Insert(I + 1, mi_ShowAsDateTime);
+            break;
+        }
+    }
+}
+
+THandler::~TDebugVisualizerWatchFormHandler() {
+    UninstallTreeViewHooks();
+    RemoveMenuItems();
+    FVisualizers.reset(); // every multiline window closes with its visualizer
     if (OnDestroy.IsAssigned())
         OnDestroy(this);
+}
+
+void THandler::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != Rtl::TOperation::opRemove || AComponent == nullptr)
+        return;
+    auto Forget = [AComponent](auto*& Field) {
+        if (static_cast<Rtl::TComponent*>(Field) == AComponent)
+            Field = nullptr;
+    };
+    Forget(FWatchTree);
+    Forget(FCopyWatchValueItem);
+    Forget(mi_ShowMultilineString);
+    Forget(mi_ShowAsDateTime);
+}
+
+void THandler::InstallTreeViewHooks() {
+    // What is done before an error stays done; the rest is skipped.
+    try {
+        FGetTextHook = InstallHookLink<TVSTGetTextEventHook>(
+            TreeGetTextEvent(FWatchTree), TVSTGetTextEvent::Bind<&THandler::OnGetTextHook>(this));
+        // Set outright, not chained: the tree's focus events are ours while we are here.
+        Rtl::SetEventProp(FWatchTree, "OnFocusChanging",
+                          TVTFocusChangingEvent::Bind<&THandler::FocusChanging>(this));
+    } catch (const Rtl::Exception&) {
+    }
+}
+
+void THandler::UninstallTreeViewHooks() {
+    if (FWatchTree == nullptr) {
+        // The tree is gone, and with it the chain that held our link.
+        delete std::exchange(FGetTextHook, nullptr);
+        return;
+    }
+    try {
+        Rtl::SetEventProp(FWatchTree, "OnFocusChanging", TVTFocusChangingEvent());
+    } catch (const Rtl::Exception&) {
+    }
+    if (auto* Hook = std::exchange(FGetTextHook, nullptr))
+        RemoveHookLink(Hook, TreeGetTextEvent(FWatchTree));
+    FWatchTree->RemoveFreeNotification(this);
+    FWatchTree = nullptr;
+}
+
+void THandler::RemoveMenuItems() {
+    try {
+        if (FCopyWatchValueItem != nullptr && FCopyWatchValueItem->Parent() != nullptr) {
+            Vcl::TMenuItem* Parent = FCopyWatchValueItem->Parent();
+            for (Vcl::TMenuItem* Item : {mi_ShowMultilineString, mi_ShowAsDateTime})
+                if (Item != nullptr && Parent->IndexOf(Item) >= 0)
+                    Parent->Remove(Item);
+        }
+    } catch (const Rtl::Exception&) {
+    }
+    if (FCopyWatchValueItem != nullptr)
+        FCopyWatchValueItem->RemoveFreeNotification(this);
+    FCopyWatchValueItem = nullptr;
+    // Freeing an item takes it out of any menu it still sits in.
+    delete std::exchange(mi_ShowMultilineString, nullptr);
+    delete std::exchange(mi_ShowAsDateTime, nullptr);
+}
+
+void THandler::OnGetTextHook(Vcl::TCustomControl*, PVirtualNode Node, TColumnIndex Column,
+                             TVSTTextType, std::u16string& CellText) {
+    if (Column != 1)
+        return;
+    TVisualizerHandler* Visualizer = nullptr;
+    if (FVisualizers->TryGetHandler(Node, Visualizer))
+        Visualizer->ConvertValue(CellText);
+}
+
+void THandler::FocusChanging(Vcl::TCustomControl*, PVirtualNode, PVirtualNode NewNode, TColumnIndex,
+                             TColumnIndex, bool&) {
+    if (NewNode == nullptr)
+        return;
+    FFocusedNode = NewNode;
+    if (mi_ShowAsDateTime != nullptr)
+        mi_ShowAsDateTime->SetChecked(false);
+    if (mi_ShowMultilineString != nullptr)
+        mi_ShowMultilineString->SetChecked(false);
+    TVisualizerHandler* Visualizer = nullptr;
+    if (FVisualizers->TryGetHandler(NewNode, Visualizer))
+        Visualizer->CheckMenuIfActive();
+}
+
+void THandler::mi_ShowAsDateTimeClick(Rtl::TObject*) {
+    if (FFocusedNode == nullptr || mi_ShowAsDateTime == nullptr)
+        return;
+    FVisualizers->Delete(FFocusedNode);
+    // The check mark as the last focus change set it decides: set, the row is left
+    // without a visualizer; clear, it gets a new one.
+    if (!mi_ShowAsDateTime->Checked())
+        FVisualizers->Add(std::make_unique<TGetAsDateTimeHandler>(FFocusedNode, mi_ShowAsDateTime));
+    InvalidateTree();
+}
+
+void THandler::mi_ShowMultilineStringClick(Rtl::TObject*) {
+    if (FFocusedNode == nullptr || mi_ShowMultilineString == nullptr)
+        return;
+    FVisualizers->Delete(FFocusedNode);
+    FVisualizers->Add(std::make_unique<TShowMultlineHandler>(FFocusedNode, mi_ShowMultilineString,
+                                                             FocusedExpression()));
+    InvalidateTree();
+}
+
+std::u16string THandler::FocusedExpression() {
+    std::u16string Text;
+    if (FWatchTree == nullptr)
+        return Text;
+    try {
+        auto GetText = Rtl::GetEventProp<TVSTGetTextEvent>(FWatchTree, "OnGetText");
+        if (GetText.IsSet())
+            GetText(static_cast<Vcl::TCustomControl*>(FWatchTree), FFocusedNode, 0,
+                    TVSTTextType::ttNormal, Text);
+    } catch (const Rtl::Exception&) {
+    }
+    return Text;
+}
+
+void THandler::InvalidateTree() {
+    if (FWatchTree != nullptr)
+        FWatchTree->Invalidate();
 }
 
 } // namespace Lumivex

@@ -1,20 +1,64 @@
 #pragma once
-// The plug-in's presence in the IDE's watch list window.
+// The plug-in's presence in the IDE's watch list window: two commands after the
+// IDE's "Copy Watch &Value" that give the focused row a visualizer, applied every
+// time the watch tree asks for the row's value text.
+
+#include "u_LumivexEventHooking.h"
+#include "u_LumivexHandler.h"
 
 #include <Rtl/Classes.h>
 #include <Rtl/System.h>
+#include <Vcl/Controls.h>
+#include <Vcl/Forms.h>
+#include <Vcl/Menus.h>
+
+#include <memory>
+#include <string>
 
 namespace Lumivex {
 
 class TDebugVisualizerWatchFormHandler : public Rtl::TComponent {
 public:
-    // Owned by the watch list form, with which it dies.
+    // Attaches to the watch list form, its owner, with which it dies. Raises
+    // EInvalidCast when the owner is no form.
     explicit TDebugVisualizerWatchFormHandler(Rtl::TComponent* AOwner);
+    // Detaches: the tree's hooks, then the menu items, then the visualizers.
     ~TDebugVisualizerWatchFormHandler() override;
     std::string_view ClassName() const override { return "TDebugVisualizerWatchFormHandler"; }
 
+    void OnGetTextHook(Vcl::TCustomControl* Sender, PVirtualNode Node, TColumnIndex Column,
+                       TVSTTextType TextType, std::u16string& CellText);
+    void FocusChanging(Vcl::TCustomControl* Sender, PVirtualNode OldNode, PVirtualNode NewNode,
+                       TColumnIndex OldColumn, TColumnIndex NewColumn, bool& Allowed);
+    void mi_ShowAsDateTimeClick(Rtl::TObject* Sender);
+    void mi_ShowMultilineStringClick(Rtl::TObject* Sender);
+
     // Fired by the destructor, with the handler as sender.
     Rtl::TNotifyEvent OnDestroy;
+
+    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
+
+private:
+    void InstallTreeViewHooks();
+    void UninstallTreeViewHooks();
+    void RemoveMenuItems();
+    // The focused row's expression, as the tree's get-text chain gives it now.
+    std::u16string FocusedExpression();
+    void InvalidateTree();
+
+    // Ours, except when detaching has to leave it disabled in a chain that a
+    // foreign handler holds.
+    TVSTGetTextEventHook* FGetTextHook = nullptr;
+    std::unique_ptr<TVisualizerHandlerList> FVisualizers;
+    Vcl::TForm* FWatchForm = nullptr; // our owner
+    // The IDE's; each is cleared by the removal notification when it goes first.
+    Vcl::TControl* FWatchTree = nullptr;
+    PVirtualNode FFocusedNode = nullptr; // a key only, never read through
+    Vcl::TMenuItem* FCopyWatchValueItem = nullptr;
+    // Ours, made without an owner. While they sit in the IDE's menu, a dying parent
+    // item frees them; the removal notification tells us, and we drop them then.
+    Vcl::TMenuItem* mi_ShowMultilineString = nullptr;
+    Vcl::TMenuItem* mi_ShowAsDateTime = nullptr;
 };
 
 } // namespace Lumivex
