@@ -27,7 +27,8 @@ class TPublisher : public TObject {
 public:
     std::string_view ClassName() const override { return "TPublisher"; }
     const TEventPropInfo* FindPublishedEvent(std::string_view Name) const override {
-        static const std::array Table = {PublishEvent<TPublisher, &TPublisher::OnChange>("OnChange")};
+        static const std::array Table = {
+            PublishEvent<TPublisher, &TPublisher::OnChange>("OnChange")};
         if (auto* P = FindEventProp(Table, Name))
             return P;
         return TObject::FindPublishedEvent(Name);
