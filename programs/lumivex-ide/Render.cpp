@@ -108,18 +108,14 @@ std::string MenuBox(const std::string& Title, const Vcl::TMenuItem* Items) {
     return Box(Title, Body);
 }
 
-// The dialog, and with ShowMenus the drop-down menus of its tool buttons below it.
-std::string EvalBox(const Ide::TEvalDialog& Dialog, bool ShowMenus) {
+std::string EvalBox(const Ide::TEvalDialog& Dialog) {
     std::string Bar;
-    std::string Menus;
     auto* ToolBar = Dialog.ToolBar();
     for (int I = 0; I < ToolBar->ButtonCount(); ++I) {
         auto* Button = ToolBar->Buttons(I);
         std::string Caption = Escape(Button->Caption());
         bool DropDown = Button->Style() == Vcl::TToolButtonStyle::tbsDropDown;
         Bar += (I == 0 ? "[" : " [") + Caption + (DropDown ? " ▾]" : "]");
-        if (ShowMenus && Button->DropdownMenu() != nullptr)
-            Menus += MenuBox(Caption + " ▾ (drop-down menu)", Button->DropdownMenu()->Items());
     }
     Lines Body = {Bar, "", "Expression: " + Escape(Dialog.Expression()->GetText()), "Result:"};
     Lines Result = MemoLines(*Dialog.ResultLine());
@@ -127,7 +123,7 @@ std::string EvalBox(const Ide::TEvalDialog& Dialog, bool ShowMenus) {
         Body.push_back("  " + L);
     if (Result.empty())
         Body.back() += " (empty)";
-    return Box(FormTitle(Dialog), Body) + Menus;
+    return Box(FormTitle(Dialog), Body);
 }
 
 std::string ForeignBox(const Vcl::TCustomForm& Form) {
@@ -139,9 +135,10 @@ std::string ForeignBox(const Vcl::TCustomForm& Form) {
     } else {
         Body.push_back("(no memo)");
     }
+    std::string Title = FormTitle(Form);
     if (const auto* Parent = Form.PopupParent())
-        Body.push_back("(in front of " + Escape(Parent->Caption()) + ")");
-    return Box(FormTitle(Form), Body);
+        Title += " · in front of " + Escape(Parent->Caption());
+    return Box(Title, Body);
 }
 
 } // namespace
@@ -152,17 +149,28 @@ std::string RenderWatches(const Ide::TEmulatedIde& Ide) {
     return WatchesBox(*Ide.WatchWindow());
 }
 
-std::string RenderWatchMenu(const Ide::TEmulatedIde& Ide) {
+std::string RenderMenus(const Ide::TEmulatedIde& Ide) {
+    std::string R;
     if (Ide.WatchWindow() == nullptr || Ide.WatchWindow()->PopupMenu() == nullptr)
-        return "(no watch list context menu)\n";
-    return MenuBox(Escape(Ide.WatchWindow()->Caption()) + " context menu",
-                   Ide.WatchWindow()->PopupMenu()->Items());
+        R = "(no watch list context menu)\n";
+    else
+        R = MenuBox(Escape(Ide.WatchWindow()->Caption()) + " context menu",
+                    Ide.WatchWindow()->PopupMenu()->Items());
+    if (const auto* Dialog = Ide.EvalDialog()) {
+        const auto* ToolBar = Dialog->ToolBar();
+        for (int I = 0; I < ToolBar->ButtonCount(); ++I)
+            if (const auto* Menu = ToolBar->Buttons(I)->DropdownMenu())
+                R += MenuBox(Escape(Dialog->Caption()) + " · " +
+                                 Escape(ToolBar->Buttons(I)->Caption()) + " ▾",
+                             Menu->Items());
+    }
+    return R;
 }
 
 std::string RenderEval(const Ide::TEmulatedIde& Ide) {
     if (Ide.EvalDialog() == nullptr)
         return "(no Evaluate/Modify dialog)\n";
-    return EvalBox(*Ide.EvalDialog(), true);
+    return EvalBox(*Ide.EvalDialog());
 }
 
 std::string RenderWindows(const Ide::TEmulatedIde& Ide) {
@@ -178,7 +186,7 @@ std::string RenderWindows(const Ide::TEmulatedIde& Ide) {
         else if (auto* Watches = dynamic_cast<const Ide::TWatchWindow*>(Form))
             R += WatchesBox(*Watches);
         else if (auto* Dialog = dynamic_cast<const Ide::TEvalDialog*>(Form))
-            R += EvalBox(*Dialog, false);
+            R += EvalBox(*Dialog);
     }
     return R;
 }

@@ -11,7 +11,8 @@
 namespace Scenario {
 
 std::string RenderWatches(const Ide::TEmulatedIde& Ide);
-std::string RenderWatchMenu(const Ide::TEmulatedIde& Ide);
+// The watch list's context menu, then the drop-down menus of the dialog's tool bar.
+std::string RenderMenus(const Ide::TEmulatedIde& Ide);
 std::string RenderEval(const Ide::TEmulatedIde& Ide);
 // Every form on the screen, in the order they were created.
 std::string RenderWindows(const Ide::TEmulatedIde& Ide);

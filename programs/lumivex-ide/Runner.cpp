@@ -244,7 +244,7 @@ void TRunner::Execute(const TCommand& C) {
         if (C.Text == u"watches")
             FOut << RenderWatches(Ide);
         else if (C.Text == u"menu")
-            FOut << RenderWatchMenu(Ide);
+            FOut << RenderMenus(Ide);
         else if (C.Text == u"eval")
             FOut << RenderEval(Ide);
         else
