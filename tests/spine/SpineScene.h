@@ -1,0 +1,81 @@
+#pragma once
+// An emulated IDE for tests of the package entry, the wizard and the hook chains
+// through the real modules. The screen's active-form-change event is put back
+// afterwards: a disabled link of an earlier case may still stand in it.
+
+#include <Ide/EmulatedIde.h>
+#include <Rtl/SysUtils.h>
+#include <Vcl/Forms.h>
+#include <Win/Windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline std::string PackagePath(const std::string& Name) {
+    return std::string(LUMIVEX_PACKAGE_DIR) + "/" + Name + ".so";
+}
+
+inline constexpr std::u16string_view Marker = u"Lumivex_Component";
+
+// The components of Owner whose class has that name.
+inline int ComponentsOfClass(const Rtl::TComponent* Owner, std::string_view ClassName) {
+    int N = 0;
+    for (int I = 0; I < Owner->ComponentCount(); ++I)
+        N += Owner->Components(I)->ClassNameIs(ClassName) ? 1 : 0;
+    return N;
+}
+
+inline int WatchHandlers(const Rtl::TComponent* Form) {
+    return ComponentsOfClass(Form, "TDebugVisualizerWatchFormHandler");
+}
+
+// Every living form that owns a component of the marker name.
+inline std::vector<Vcl::TCustomForm*> FormsWithMarker() {
+    std::vector<Vcl::TCustomForm*> R;
+    for (int I = 0; I < Vcl::Screen->FormCount(); ++I)
+        if (Vcl::Screen->Forms(I)->FindComponent(Marker) != nullptr)
+            R.push_back(Vcl::Screen->Forms(I));
+    return R;
+}
+
+inline std::vector<std::string> Words(std::string_view Text) {
+    std::istringstream In{std::string(Text)};
+    std::vector<std::string> R;
+    for (std::string W; In >> W;)
+        R.push_back(W);
+    return R;
+}
+
+class SpineScene : public testing::Test {
+protected:
+    void SetUp() override {
+        SavedScreenEvent = Vcl::Screen->OnActiveFormChange;
+        Ide = std::make_unique<Ide::TEmulatedIde>(Version);
+    }
+    void TearDown() override {
+        Ide.reset();
+        Win::ProcessMessages();
+        Vcl::Screen->OnActiveFormChange = SavedScreenEvent;
+    }
+
+    void Load(const std::string& Name = "Lumivex110") { Ide->LoadPackage(PackagePath(Name)); }
+
+    // A form of the test's own, not owned by the application, so that its name
+    // clashes with nothing.
+    Vcl::TForm* NewForm(std::u16string_view Name) {
+        auto& Form = Forms.emplace_back(std::make_unique<Vcl::TForm>(nullptr));
+        Form->SetName(Name);
+        return Form.get();
+    }
+
+    Ide::TIdeVersion Version = Ide::TIdeVersion::d2007;
+    Rtl::TNotifyEvent SavedScreenEvent;
+    std::unique_ptr<Ide::TEmulatedIde> Ide;
+    // Outlive the IDE, which unloads the package (and frees its handlers) first.
+    std::vector<std::unique_ptr<Vcl::TForm>> Forms;
+};
