@@ -104,15 +104,17 @@ void TEmulatedIde::LoadDefaultDesktop() {
 }
 
 void TEmulatedIde::CloseWatchWindow() {
+    // The watches belong to the debugger session, not to the window that lists them.
+    if (FWatchWindow != nullptr)
+        FClosedWatches = FWatchWindow->Watches();
     delete FWatchWindow;
 }
 
 TWatchWindow& TEmulatedIde::OpenWatchWindow() {
-    std::vector<std::u16string> Watches;
-    if (FWatchWindow != nullptr) {
-        Watches = FWatchWindow->Watches();
+    if (FWatchWindow != nullptr)
         CloseWatchWindow();
-    }
+    std::vector<std::u16string> Watches = std::move(FClosedWatches);
+    FClosedWatches.clear();
     FWatchWindow = new TWatchWindow(Vcl::Application, FDebugger);
     FWatchWindow->FreeNotification(FWatcher.get());
     for (const auto& W : Watches)

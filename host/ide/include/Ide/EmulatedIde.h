@@ -53,7 +53,8 @@ public:
 
     // The watch list window, or null after CloseWatchWindow.
     TWatchWindow* WatchWindow() const { return FWatchWindow; }
-    // Destroys the watch list window / creates and shows a new one with the watches.
+    // Destroys the watch list window / creates and shows a new one with the same
+    // watches (those of the window open now, or of the one closed last).
     void CloseWatchWindow();
     TWatchWindow& OpenWatchWindow();
 
@@ -75,6 +76,7 @@ private:
     TWatchWindow* FWatchWindow = nullptr; // owned by the application; cleared by FWatcher
     TEvalDialog* FEvalDialog = nullptr;   // likewise
     std::unique_ptr<Rtl::TPackageModule> FPackage;
+    std::vector<std::u16string> FClosedWatches; // of a watch window closed, for the next one
 };
 
 } // namespace Ide
