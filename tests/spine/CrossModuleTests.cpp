@@ -137,9 +137,10 @@ public:
     Rtl::TNotifyEvent Prev;
 };
 
-// Kept for the rest of the process: a link left disabled below one stays reachable.
+// Kept for the rest of the process, past the static destructors too: a link left
+// disabled below one stays reachable when the leak check runs at exit.
 template <class T, class... Args> T& Kept(Args&&... A) {
-    static std::vector<std::unique_ptr<T>> Objects;
+    static auto& Objects = *new std::vector<std::unique_ptr<T>>;
     return *Objects.emplace_back(std::make_unique<T>(std::forward<Args>(A)...));
 }
 

@@ -28,9 +28,10 @@ public:
     Rtl::TNotifyEvent Prev;
 };
 
-// Kept for the rest of the process: through it a disabled link stays reachable.
+// Kept for the rest of the process, past the static destructors too: through it a
+// disabled link stays reachable when the leak check runs at exit.
 TForeignCounter& KeptForeign() {
-    static std::vector<std::unique_ptr<TForeignCounter>> Kept;
+    static auto& Kept = *new std::vector<std::unique_ptr<TForeignCounter>>;
     return *Kept.emplace_back(std::make_unique<TForeignCounter>());
 }
 
@@ -56,12 +57,15 @@ struct ResidueCase {
     friend void PrintTo(const ResidueCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
-class DisabledLink : public SpineScene, public testing::WithParamInterface<ResidueCase> {};
+class DisabledLink : public SpineScene, public testing::WithParamInterface<ResidueCase> {
+protected:
+    // The disabled link calls it until the fixture puts the screen's event back.
+    TCountingHandler Host;
+};
 
 } // namespace
 
 TEST_P(DisabledLink, StaysCallableAfterUnload) {
-    TCountingHandler Host;
     if (GetParam().HostHandler)
         Vcl::Screen->OnActiveFormChange = Rtl::TNotifyEvent::Bind<&TCountingHandler::Notify>(&Host);
     Load();
