@@ -72,6 +72,9 @@ public:
     constexpr TEvent(TCode ACode, TObject* AData) : Code(ACode), Data(AData) {}
 
     // Binds a member function; each function gets one code address in its module.
+    // Bind members of named classes only: GCC 12 gives the thunk of a member of a
+    // class in an unnamed namespace an external name that two files of one program
+    // can share, and the linker then keeps one of the two.
     template <auto Member> static TEvent Bind(typename TMemberClass<decltype(Member)>::Type* Self) {
         return TEvent(&Thunk<Member>, Self);
     }
