@@ -196,11 +196,11 @@ void TRunner::Execute(const TCommand& C) {
         CurrentIde().CloseWatchWindow();
         return;
     case K::OpenWatches: {
-        bool WasClosed = CurrentIde().WatchWindow() == nullptr;
-        auto& W = FIde->OpenWatchWindow();
-        if (WasClosed)
-            for (const auto& E : FWatches)
-                W.AddWatch(E);
+        auto& W = CurrentIde().OpenWatchWindow();
+        // The IDE lists the watches of the window it had; those added while no window
+        // was open come after them.
+        for (std::size_t I = W.Watches().size(); I < FWatches.size(); ++I)
+            W.AddWatch(FWatches[I]);
         return;
     }
     case K::CloseWindow: {
