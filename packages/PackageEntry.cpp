@@ -1,9 +1,27 @@
 // The entry points of a package module, the same for every deliverable. They are
 // the only symbols a module exports.
 
+#include "PackageProperties.h"
+#include "PackageResources.h"
 #include "u_Lumivex.h"
 
+#include <Rtl/Package.h>
+
 #define LUMIVEX_ENTRY extern "C" __attribute__((visibility("default")))
+
+// Plain data, read by the host before any code of the module runs.
+LUMIVEX_ENTRY const Rtl::TPackageInfoTable* GetPackageInfo() {
+    static const Rtl::TPackageInfoTable Info = {
+        Rtl::pfDesignOnly,
+        {1, 0, 0, 0},
+        Lumivex::PackageDescription,
+        Lumivex::PackageRequires,
+        Lumivex::PackageRequiresCount,
+        Lumivex::PackageResources,
+        Lumivex::PackageResourceCount,
+    };
+    return &Info;
+}
 
 // Start-up only sets the unit state to its initial values.
 LUMIVEX_ENTRY void Initialize() {

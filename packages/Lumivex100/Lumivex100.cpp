@@ -1,30 +1,17 @@
 // The package for Delphi 2006: its properties and the identifier under which it
 // asks the IDE for its services.
 
-#include "PackageResources.h"
+#include "PackageProperties.h"
 #include "u_Lumivex.h"
 
-#include <Rtl/Package.h>
 #include <ToolsApi/ToolsAPI.h>
+
+#include <iterator>
 
 namespace Lumivex {
 const Rtl::TGUID PackageServicesIID = ToolsApi::IOTAServices::IID2005;
+const char16_t* const PackageDescription = u"Tarrowby Debug Visualizer for Delphi 2006";
+const char* const PackageRequires[] = {"vclx100",      "vclactnband100", "xmlrtl100",
+                                       "designide100", "vcl100",         "rtl100"};
+const std::size_t PackageRequiresCount = std::size(PackageRequires);
 } // namespace Lumivex
-
-namespace {
-constexpr const char* Requires[] = {"vclx100",      "vclactnband100", "xmlrtl100",
-                                    "designide100", "vcl100",         "rtl100"};
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) const Rtl::TPackageInfoTable* GetPackageInfo() {
-    static const Rtl::TPackageInfoTable Info = {
-        Rtl::pfDesignOnly,
-        {1, 0, 0, 0},
-        u"Tarrowby Debug Visualizer for Delphi 2006",
-        Requires,
-        std::size(Requires),
-        Lumivex::PackageResources,
-        Lumivex::PackageResourceCount,
-    };
-    return &Info;
-}
