@@ -156,16 +156,8 @@ void THandler::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operati
     TComponent::Notification(AComponent, Operation);
     if (Operation != Rtl::TOperation::opRemove || AComponent == nullptr)
         return;
-    auto Forget = [AComponent](auto*& Field) {
-        if (static_cast<Rtl::TComponent*>(Field) == AComponent)
-            Field = nullptr;
-    };
-    Forget(FResultLine);
-    Forget(FExpression);
-    Forget(FEvalAction);
-    Forget(FTimer);
-    Forget(FToolButton);
-    Forget(FPopupMenu);
+    Rtl::ForgetRemoved(AComponent, FResultLine, FExpression, FEvalAction, FTimer, FToolButton,
+                       FPopupMenu);
 }
 
 void THandler::ModifierButtonClick(Rtl::TObject*) {

@@ -71,14 +71,8 @@ void THandler::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operati
     TComponent::Notification(AComponent, Operation);
     if (Operation != Rtl::TOperation::opRemove || AComponent == nullptr)
         return;
-    auto Forget = [AComponent](auto*& Field) {
-        if (static_cast<Rtl::TComponent*>(Field) == AComponent)
-            Field = nullptr;
-    };
-    Forget(FWatchTree);
-    Forget(FCopyWatchValueItem);
-    Forget(mi_ShowMultilineString);
-    Forget(mi_ShowAsDateTime);
+    Rtl::ForgetRemoved(AComponent, FWatchTree, FCopyWatchValueItem, mi_ShowMultilineString,
+                       mi_ShowAsDateTime);
 }
 
 void THandler::InstallTreeViewHooks() {

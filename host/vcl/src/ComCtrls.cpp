@@ -107,9 +107,8 @@ void TToolButton::ClickDropdownArrow() {
 
 void TToolButton::Notification(TComponent* AComponent, TOperation Operation) {
     TGraphicControl::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent != nullptr &&
-        AComponent == static_cast<TComponent*>(FDropdownMenu))
-        FDropdownMenu = nullptr;
+    if (Operation == TOperation::opRemove && AComponent != nullptr)
+        Rtl::ForgetRemoved(AComponent, FDropdownMenu);
 }
 
 } // namespace Vcl

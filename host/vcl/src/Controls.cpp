@@ -73,9 +73,8 @@ void TControl::Click() {
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent != nullptr &&
-        AComponent == static_cast<TComponent*>(FPopupMenu))
-        FPopupMenu = nullptr;
+    if (Operation == TOperation::opRemove && AComponent != nullptr)
+        Rtl::ForgetRemoved(AComponent, FPopupMenu);
 }
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}

@@ -93,9 +93,8 @@ void TCustomForm::SetPopupParent(TCustomForm* Value) {
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent != nullptr &&
-        AComponent == static_cast<TComponent*>(FPopupParent))
-        FPopupParent = nullptr;
+    if (Operation == TOperation::opRemove && AComponent != nullptr)
+        Rtl::ForgetRemoved(AComponent, FPopupParent);
 }
 
 TCustomForm* TScreen::Forms(int Index) const {

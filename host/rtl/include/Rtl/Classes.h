@@ -80,6 +80,12 @@ private:
     std::uint8_t FState = 0;
 };
 
+// For Notification overrides: clears each of the references that points to the
+// component being removed, so that none is used after it is gone.
+template <class... T> void ForgetRemoved(TComponent* Removed, T*&... References) {
+    ((static_cast<TComponent*>(References) == Removed ? void(References = nullptr) : void()), ...);
+}
+
 // Whether Name is a valid identifier: a letter or underscore, then letters, digits
 // and underscores (ASCII).
 bool IsValidIdent(std::u16string_view Name);
