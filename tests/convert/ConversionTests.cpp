@@ -103,18 +103,27 @@ std::u16string UnquoteByParts(std::u16string_view Text) {
 }
 
 TEST(UnquoteDebuggerString, AgreesWithReplaceThenSplitOnMixedTexts) {
-    // Texts drawn from the characters that matter, long enough to cross the blocks
-    // in which the scan tests characters.
-    constexpr std::u16string_view Alphabet = u"'#$DAda\r\n\0xé";
+    // Texts drawn from the characters that matter and from their look-alikes: other
+    // control characters, and characters that share a byte with CR, LF, NUL, '#' or
+    // the quote, or lie beyond the ASCII codes. The sized literal keeps the NUL and
+    // what follows it in the alphabet.
+    using namespace std::string_view_literals;
+    constexpr std::u16string_view Alphabet =
+        u"'#$DAda\r\n\0x\u00E9\t\f\u010D\u0A00\uFF23\u2727\u8000"sv;
     std::mt19937 Random(5);
     std::uniform_int_distribution<std::size_t> Pick(0, Alphabet.size() - 1);
     std::uniform_int_distribution<int> Length(0, 40);
+    std::uniform_int_distribution<std::size_t> Run(1, 100);
     for (int I = 0; I < 20000; ++I) {
         std::u16string Text;
         for (int N = Length(Random); N > 0; --N) {
-            // Whole markers often enough that several meet in one text.
+            // Whole markers often enough that several meet in one text, and now and
+            // then a long plain run, so that lines and the gaps between breaks cross
+            // whatever blocks a scan tests at once.
             if (Pick(Random) == 0)
                 Text += u"#$D#$A";
+            else if (Pick(Random) == 0)
+                Text.append(Run(Random), u'x');
             else
                 Text += Alphabet[Pick(Random)];
         }
