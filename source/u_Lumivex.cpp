@@ -4,6 +4,7 @@
 
 #include <Rtl/SysUtils.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Lumivex {
@@ -25,8 +26,13 @@ void TModifyFormHandlerList::Add(TDebugVisualizerModifyFormHandler* Handler) {
 
 void TModifyFormHandlerList::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == Rtl::TOperation::opRemove)
+    if (Operation != Rtl::TOperation::opRemove)
+        return;
+    // A handler that only moves to another owner still lives and is still ours to free.
+    if (AComponent->IsDestroying())
         std::erase(FHandlers, AComponent);
+    else if (std::find(FHandlers.begin(), FHandlers.end(), AComponent) != FHandlers.end())
+        AComponent->FreeNotification(this);
 }
 
 TLumivex::TLumivex() : FModifyFormHandlers(std::make_unique<TModifyFormHandlerList>()) {

@@ -274,4 +274,9 @@ void TVisualizerHandlerList::RebuildIndex() {
         FIndex.try_emplace(FList[I]->Node(), static_cast<int>(I));
 }
 
+void TVisualizerHandlerList::ForgetMenuItem(const void* Item) {
+    for (auto& Handler : FList)
+        Handler->ForgetMenuItem(Item);
+}
+
 } // namespace Lumivex

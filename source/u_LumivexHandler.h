@@ -54,6 +54,12 @@ public:
 
     void* Node() const { return FNode; }
     Vcl::TMenuItem* MenuItem() const { return FMenuItem; }
+    // The menu item at that address is gone (it may be past its own destructor, so it
+    // is only compared): from now on there is no mark to set.
+    void ForgetMenuItem(const void* Item) {
+        if (static_cast<const void*>(FMenuItem) == Item)
+            FMenuItem = nullptr;
+    }
 
 protected:
     void* FNode; // the watch row: a key compared by identity, never read through
@@ -113,6 +119,8 @@ public:
     // stays the list's.
     bool TryGetHandler(void* ANode, int& AIndex) const;
     bool TryGetHandler(void* ANode, TVisualizerHandler*& AHandler) const;
+    // Tells every visualizer that the menu item is gone.
+    void ForgetMenuItem(const void* Item);
 
 private:
     void RebuildIndex();

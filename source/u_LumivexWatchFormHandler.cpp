@@ -71,8 +71,13 @@ void THandler::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operati
     TComponent::Notification(AComponent, Operation);
     if (Operation != Rtl::TOperation::opRemove || AComponent == nullptr)
         return;
-    Rtl::ForgetRemoved(AComponent, FWatchTree, FCopyWatchValueItem, mi_ShowMultilineString,
-                       mi_ShowAsDateTime);
+    // Our items die with a parent item that the IDE frees; the visualizers that set
+    // their check marks must not reach them afterwards.
+    if (FVisualizers != nullptr && AComponent->IsDestroying() &&
+        (AComponent == mi_ShowMultilineString || AComponent == mi_ShowAsDateTime))
+        FVisualizers->ForgetMenuItem(AComponent);
+    Rtl::ForgetDestroyed(this, AComponent, FWatchTree, FCopyWatchValueItem, mi_ShowMultilineString,
+                         mi_ShowAsDateTime);
 }
 
 void THandler::InstallTreeViewHooks() {
@@ -123,6 +128,10 @@ void THandler::RemoveMenuItems() {
 
 void THandler::OnGetTextHook(Vcl::TCustomControl*, PVirtualNode Node, TColumnIndex Column,
                              TVSTTextType, std::u16string& CellText) {
+    if (Column == 0 && Node == FFocusedNode && Node != nullptr) {
+        FFocusedExpression = CellText;
+        FFocusedExpressionKnown = true;
+    }
     if (Column != 1)
         return;
     TVisualizerHandler* Visualizer = nullptr;
@@ -135,6 +144,7 @@ void THandler::FocusChanging(Vcl::TCustomControl*, PVirtualNode, PVirtualNode Ne
     if (NewNode == nullptr)
         return;
     FFocusedNode = NewNode;
+    FFocusedExpressionKnown = false;
     if (mi_ShowAsDateTime != nullptr)
         mi_ShowAsDateTime->SetChecked(false);
     if (mi_ShowMultilineString != nullptr)
@@ -165,6 +175,10 @@ void THandler::mi_ShowMultilineStringClick(Rtl::TObject*) {
 }
 
 std::u16string THandler::FocusedExpression() {
+    // As the tree last drew the focused row: a row deleted since is then never handed
+    // back to the IDE's handler, which would read through it.
+    if (FFocusedExpressionKnown)
+        return FFocusedExpression;
     std::u16string Text;
     if (FWatchTree == nullptr)
         return Text;

@@ -42,7 +42,7 @@ private:
     void InstallTreeViewHooks();
     void UninstallTreeViewHooks();
     void RemoveMenuItems();
-    // The focused row's expression, as the tree's get-text chain gives it now.
+    // The focused row's expression, for the caption of a new multiline window.
     std::u16string FocusedExpression();
     void InvalidateTree();
 
@@ -54,6 +54,10 @@ private:
     // The IDE's; each is cleared by the removal notification when it goes first.
     Vcl::TControl* FWatchTree = nullptr;
     PVirtualNode FFocusedNode = nullptr; // a key only, never read through
+    // The focused row's expression as the tree last drew it, once it has since the
+    // focus came; until then the tree's get-text chain is asked for it.
+    std::u16string FFocusedExpression;
+    bool FFocusedExpressionKnown = false;
     Vcl::TMenuItem* FCopyWatchValueItem = nullptr;
     // Ours, made without an owner. While they sit in the IDE's menu, a dying parent
     // item frees them; the removal notification tells us, and we drop them then.

@@ -378,3 +378,17 @@ TEST_F(BareDialog, AFailingConstructionLeavesTheDialogAsItWas) {
     D->Show();
     EXPECT_NE(D->FindComponent(u"Lumivex_Component"), nullptr);
 }
+
+TEST_F(ModifyDialog, AnActionMovedToAnotherOwnerIsStillUnhooked) {
+    auto IdeHandler = Rtl::TNotifyEvent::Bind<&TEvalDialog::EvalActionExecute>(Dialog);
+    Rtl::TComponent Elsewhere(nullptr);
+    Elsewhere.InsertComponent(Dialog->EvalAction());
+    Ide->UnloadPackage();
+    EXPECT_EQ(Dialog->EvalAction()->OnExecute().Data, IdeHandler.Data);
+    Type(u"S,U");
+    Evaluate();
+    Win::AdvanceClock(200);
+    EXPECT_EQ(Result(), u"'Line1'#$D#$A'Line2'");
+    Elsewhere.RemoveComponent(Dialog->EvalAction());
+    Dialog->InsertComponent(Dialog->EvalAction());
+}

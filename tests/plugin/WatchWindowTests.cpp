@@ -354,3 +354,73 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"TreeInAPanel", {.TreeInPanel = true}, true, false},
         ShapeCase{"NoPopupMenu", {.PopupMenu = false}, false, true}),
     [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(WatchWindow, VisualizersOutliveTheMenuThatTheIdeFrees) {
+    Focus(u"D");
+    Pick(u"Show as TDateTime");
+    Focus(u"S");
+    Pick(u"Show Multiline String");
+    auto* Menu = Window().WatchMenu();
+    Window().SetPopupMenu(nullptr);
+    delete Menu; // its items, ours among them, go with it
+    Focus(u"D");
+    Focus(u"S"); // the visualizers would set the marks of the freed items
+    Tree()->Paint();
+    EXPECT_EQ(Cell(u"D"), u"1/1/2008 6:00:00 PM");
+    EXPECT_EQ(MemoOf(Windows().at(0)), u"Line1\r\nLine2\r\n");
+    Ide->UnloadPackage();
+    EXPECT_TRUE(Windows().empty());
+}
+
+namespace {
+
+// Stands in front of the tree's chain and counts calls for rows the tree no longer has.
+class TNodeChecker : public Rtl::TObject {
+public:
+    void GetText(Vcl::TCustomControl* Sender, PVirtualNode Node, VirtualTrees::TColumnIndex Column,
+                 VirtualTrees::TVSTTextType TextType, std::u16string& CellText) {
+        if (Tree->IndexOfNode(Node) < 0)
+            ++DeadNodeCalls;
+        if (Previous.IsSet())
+            Previous(Sender, Node, Column, TextType, CellText);
+    }
+    TVirtualStringTree* Tree = nullptr;
+    TVSTGetTextEvent Previous;
+    int DeadNodeCalls = 0;
+};
+
+} // namespace
+
+TEST_F(WatchWindow, ARowDeletedAfterItsFocusIsNeverHandedToTheIde) {
+    TNodeChecker Checker;
+    Checker.Tree = Tree();
+    Checker.Previous = Tree()->OnGetText;
+    Tree()->OnGetText = TVSTGetTextEvent::Bind<&TNodeChecker::GetText>(&Checker);
+    Focus(u"N");
+    Tree()->DeleteNode(Window().FindWatch(u"N"));
+    Win::ProcessMessages();
+    Pick(u"Show Multiline String");
+    EXPECT_EQ(Checker.DeadNodeCalls, 0);
+    ASSERT_EQ(Windows().size(), 1u);
+    EXPECT_EQ(Windows()[0]->Caption(), u"N") << "as the tree last drew the row";
+    Tree()->OnGetText = Checker.Previous;
+}
+
+TEST_F(WatchWindow, ACommandRightAfterTheFocusAsksTheTreeForTheCaption) {
+    Tree()->SetFocusedNode(Window().FindWatch(u"D")); // no paint in between
+    Item(u"Show Multiline String")->Click();
+    ASSERT_EQ(Windows().size(), 1u);
+    EXPECT_EQ(Windows()[0]->Caption(), u"D");
+}
+
+TEST_F(WatchWindow, ATreeMovedToAnotherOwnerIsStillDetached) {
+    Rtl::TComponent Elsewhere(nullptr);
+    Elsewhere.InsertComponent(Tree());
+    Ide->UnloadPackage();
+    EXPECT_EQ(Tree()->OnGetText.Data, IdeGetText.Data);
+    EXPECT_TRUE(Tree()->OnFocusChanging.IsEmpty());
+    Tree()->Paint();
+    EXPECT_EQ(Cell(u"N"), u"42");
+    Elsewhere.RemoveComponent(Tree());
+    Window().InsertComponent(Tree());
+}

@@ -86,6 +86,20 @@ template <class... T> void ForgetRemoved(TComponent* Removed, T*&... References)
     ((static_cast<TComponent*>(References) == Removed ? void(References = nullptr) : void()), ...);
 }
 
+// For Notification overrides of a component that watches others (FreeNotification)
+// and holds plain references to them: a removal that is the component's end clears
+// the references to it; one that only moves it to another owner leaves them and
+// keeps Watcher hearing of it.
+template <class... T>
+void ForgetDestroyed(TComponent* Watcher, TComponent* Removed, T*&... References) {
+    if (Removed == nullptr || !((static_cast<TComponent*>(References) == Removed) || ...))
+        return;
+    if (Removed->IsDestroying())
+        ForgetRemoved(Removed, References...);
+    else
+        Removed->FreeNotification(Watcher);
+}
+
 // Whether Name is a valid identifier: a letter or underscore, then letters, digits
 // and underscores (ASCII).
 bool IsValidIdent(std::u16string_view Name);
