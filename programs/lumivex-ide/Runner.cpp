@@ -40,6 +40,15 @@ void TRunner::Expect(bool Held, const std::string& Expected, const std::string& 
         Fail("expected " + Expected + ", got " + Got);
 }
 
+void TRunner::ProcessMessages(const TScript& Script, int Line) {
+    try {
+        Win::ProcessMessages();
+    } catch (const std::exception& E) {
+        FErr << Script.FileName << ":" << Line << ": an event handler raised: " << E.what() << "\n";
+        ++FErrorCount;
+    }
+}
+
 void TRunner::StartIde(Ide::TIdeVersion Version) {
     // The previous IDE unloads its package and closes its windows first.
     FIde.reset();
@@ -99,18 +108,20 @@ void TRunner::Run(const TScript& Script) {
                 throw;
             // The user cannot do what is not there; the IDE goes on, and so does the run.
             FErr << E.what() << "\n";
+            ++FErrorCount;
         } catch (const std::exception& E) {
             std::string What = "'" + C.Source + "' raised: " + E.what();
             if (IsExpect)
                 Fail(What);
             // The IDE shows an error raised in an event handler and goes on.
             FErr << Script.FileName << ":" << C.Line << ": " << What << "\n";
+            ++FErrorCount;
         }
         // Between a user's actions the loop runs until idle; the clock stands still.
-        Win::ProcessMessages();
+        ProcessMessages(Script, C.Line);
     }
     FIde.reset();
-    Win::ProcessMessages();
+    ProcessMessages(Script, 0);
     FCommand = nullptr;
 }
 

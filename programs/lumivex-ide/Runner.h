@@ -38,8 +38,13 @@ public:
     // Runs a script from a fresh start (no IDE yet, en-US settings) and shuts its IDE
     // down at the end. Raises ECheckFailed at the first expect that does not hold.
     void Run(const TScript& Script);
+    // How many commands so far could not be done (reported on the error stream).
+    int ErrorCount() const { return FErrorCount; }
 
 private:
+    // Lets the message loop run until idle; what an event handler raises there is
+    // reported like a command's error.
+    void ProcessMessages(const TScript& Script, int Line);
     void Execute(const TCommand& C);
     [[noreturn]] void Fail(const std::string& What) const;
     void Expect(bool Held, const std::string& Expected, const std::string& Got) const;
@@ -60,6 +65,7 @@ private:
     // The watches outlive the watch window, as the IDE's do: a window opened again
     // lists them.
     std::vector<std::u16string> FWatches;
+    int FErrorCount = 0;
 };
 
 } // namespace Scenario

@@ -54,6 +54,15 @@ fs::path DefaultPackageDir() {
     return Exe.parent_path().parent_path() / LUMIVEX_LIBDIR / "lumivex";
 }
 
+// Output that did not reach its file (a full disk, a closed pipe) is a failure.
+bool OutputWritten() {
+    std::cout.flush();
+    if (std::cout)
+        return true;
+    std::cerr << "lumivex-ide: cannot write standard output\n";
+    return false;
+}
+
 int UsageError(const std::string& What) {
     std::cerr << "lumivex-ide: " << What << "\nTry 'lumivex-ide --help'.\n";
     return ExitUsage;
@@ -91,10 +100,10 @@ int main(int argc, char** argv) {
             OptionsEnd = true;
         } else if (Arg == "--help") {
             std::cout << Usage;
-            return 0;
+            return OutputWritten() ? 0 : ExitFailed;
         } else if (Arg == "--version") {
             std::cout << "lumivex-ide " LUMIVEX_VERSION "\n";
-            return 0;
+            return OutputWritten() ? 0 : ExitFailed;
         } else if (Arg == "--echo") {
             Options.Echo = true;
         } else if (Arg == "--package-dir" || Arg.rfind("--package-dir=", 0) == 0) {
@@ -125,13 +134,25 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
 
+    const bool Demo = Positional.empty();
+    int Errors = 0;
     try {
         Scenario::TRunner Runner(Options, std::cout, std::cerr);
         for (const auto& Script : Scripts)
             Runner.Run(Script);
+        Errors = Runner.ErrorCount();
     } catch (const Scenario::ECheckFailed& E) {
         std::cout.flush();
         std::cerr << E.what() << "\n";
+        return ExitFailed;
+    }
+    if (!OutputWritten())
+        return ExitFailed;
+    // The demo is there to show the plug-in: when part of it could not be done (the
+    // package did not load, say), it has not shown what it promises.
+    if (Demo && Errors > 0) {
+        std::cerr << "lumivex-ide: the demo could not show everything (" << Errors
+                  << " errors above)\n";
         return ExitFailed;
     }
     return 0;
