@@ -392,3 +392,13 @@ TEST_F(ModifyDialog, AnActionMovedToAnotherOwnerIsStillUnhooked) {
     Elsewhere.RemoveComponent(Dialog->EvalAction());
     Dialog->InsertComponent(Dialog->EvalAction());
 }
+
+TEST_F(ModifyDialog, AnActionDestroyedUnderAnotherOwnerIsForgotten) {
+    {
+        Rtl::TComponent Elsewhere(nullptr);
+        Elsewhere.InsertComponent(Dialog->EvalAction()); // and it dies with its new owner
+    }
+    Ide->UnloadPackage(); // touches no freed action
+    EXPECT_EQ(Dialog->FindComponent(u"Lumivex_Component"), nullptr);
+    EXPECT_EQ(ToolBar().size(), 5u);
+}

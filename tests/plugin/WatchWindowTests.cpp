@@ -424,3 +424,12 @@ TEST_F(WatchWindow, ATreeMovedToAnotherOwnerIsStillDetached) {
     Elsewhere.RemoveComponent(Tree());
     Window().InsertComponent(Tree());
 }
+
+TEST_F(WatchWindow, ATreeDestroyedUnderAnotherOwnerIsForgotten) {
+    {
+        Rtl::TComponent Elsewhere(nullptr);
+        Elsewhere.InsertComponent(Tree()); // and the tree dies with its new owner
+    }
+    Ide->UnloadPackage(); // touches no freed tree
+    EXPECT_EQ(Captions(Window().WatchMenu()->Items()), IdeMenu);
+}

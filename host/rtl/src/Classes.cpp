@@ -108,8 +108,11 @@ void TComponent::Remove(TComponent* AComponent) {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-    if (AComponent->FOwner != nullptr)
+    if (AComponent->FOwner != nullptr) {
+        AComponent->SetState(TComponentStateFlag::csMoving, true);
         AComponent->FOwner->RemoveComponent(AComponent);
+        AComponent->SetState(TComponentStateFlag::csMoving, false);
+    }
     ValidateRename(AComponent, u"", AComponent->FName);
     Insert(AComponent);
     Notification(AComponent, TOperation::opInsert);
@@ -137,7 +140,12 @@ void TComponent::DestroyComponents() {
 void TComponent::FreeNotification(TComponent* AComponent) {
     if (AComponent == nullptr || AComponent == this)
         return;
-    if (FOwner == nullptr || AComponent->FOwner != FOwner) {
+    // Components of one owner hear of each other through the owner's broadcast; one
+    // that is leaving that owner right now will not be its component much longer.
+    bool SameOwner = FOwner != nullptr && AComponent->FOwner == FOwner &&
+                     !HasState(TComponentStateFlag::csMoving) &&
+                     !AComponent->HasState(TComponentStateFlag::csMoving);
+    if (!SameOwner) {
         if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) ==
             FFreeNotifies.end()) {
             FFreeNotifies.push_back(AComponent);

@@ -19,6 +19,8 @@ enum class TComponentStateFlag : std::uint8_t {
     csLoading = 1,
     csDestroying = 2,
     csFreeNotification = 4,
+    // Host-internal: the component is leaving its owner for another one.
+    csMoving = 8,
 };
 
 // A component is owned by its Owner, which destroys it (the owned components in
