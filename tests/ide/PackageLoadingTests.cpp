@@ -120,3 +120,32 @@ TEST(PackageLoading, The2006PackageAlsoLoadsIntoThe2007Ide) {
     Ide.LoadPackage(ModulePath("Lumivex100"));
     EXPECT_EQ(Ide.Services().NotifierCount(), 1);
 }
+
+TEST(PackageLoading, ARegistrationErrorOfTheModulesOwnTypeOutlivesTheModule) {
+    TEmulatedIde Ide(TIdeVersion::d2006);
+    try {
+        Ide.LoadPackage(TEST_FAIL_REGISTER_PACKAGE);
+        FAIL() << "loaded";
+    } catch (const Rtl::Exception& E) {
+        EXPECT_STREQ(E.what(), "the registration failed"); // read after the unmapping
+    }
+    EXPECT_EQ(Ide.Package(), nullptr);
+}
+
+TEST(PackageLoading, AFinalizationErrorIsRaisedAfterTheUnmapping) {
+    TEmulatedIde Ide(TIdeVersion::d2006);
+    Ide.LoadPackage(TEST_FAIL_FINALIZE_PACKAGE);
+    try {
+        Ide.UnloadPackage();
+        FAIL() << "no error";
+    } catch (const Rtl::Exception& E) {
+        EXPECT_STREQ(E.what(), "the finalization failed");
+    }
+    EXPECT_EQ(Ide.Package(), nullptr);
+    Ide.LoadPackage(TEST_FAIL_FINALIZE_PACKAGE); // and an IDE shut down with it survives
+}
+
+TEST(PackageLoading, AHostErrorKeepsItsTypeThroughTheCopy) {
+    TEmulatedIde Ide(TIdeVersion::d2006);
+    EXPECT_THROW(Ide.LoadPackage(ModulePath("Lumivex110")), Rtl::EIntfCastError);
+}

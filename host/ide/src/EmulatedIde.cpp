@@ -51,7 +51,11 @@ TEmulatedIde::TEmulatedIde(TIdeVersion Version)
 }
 
 TEmulatedIde::~TEmulatedIde() {
-    UnloadPackage();
+    try {
+        UnloadPackage();
+    } catch (const std::exception&) {
+        // Shutting down: the IDE goes on closing its windows.
+    }
     CloseEvalDialog();
     CloseWatchWindow();
     Win::ProcessMessages();
@@ -81,18 +85,36 @@ void TEmulatedIde::LoadPackage(const std::string& Path) {
                                      Rtl::Utf8ToUtf16(Required) + u", which Delphi " +
                                      Rtl::AsciiToUtf16(VersionName(FVersion)) +
                                      u" does not provide");
-    Module->Initialize();
+    // The error may be of the module's own making: it is copied, and the original
+    // is gone with the handler, before the module is finalized and unmapped.
+    std::exception_ptr Error;
     try {
+        Module->Initialize();
         Module->Register();
     } catch (...) {
-        Module.reset(); // finalization, then unmapping; the error goes on as it is
-        throw;
+        Error = Rtl::HostCopyOfCurrentError();
+    }
+    if (Error) {
+        Module.reset();
+        std::rethrow_exception(Error);
     }
     FPackage = std::move(Module);
 }
 
 void TEmulatedIde::UnloadPackage() {
+    if (!FPackage)
+        return;
+    // The module is unmapped whatever its finalization does; its error goes on as a
+    // copy that does not live in the module.
+    std::exception_ptr Error;
+    try {
+        FPackage->Finalize();
+    } catch (...) {
+        Error = Rtl::HostCopyOfCurrentError();
+    }
     FPackage.reset();
+    if (Error)
+        std::rethrow_exception(Error);
 }
 
 void TEmulatedIde::LoadProjectDesktop(const std::u16string& FileName) {

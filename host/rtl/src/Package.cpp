@@ -46,7 +46,11 @@ TPackageModule::TPackageModule(const std::string& Path) : FPath(Path) {
 }
 
 TPackageModule::~TPackageModule() {
-    Finalize();
+    // Whoever wants to hear of a failing finalization calls Finalize first.
+    try {
+        Finalize();
+    } catch (...) {
+    }
     std::erase_if(LoadedModules(), [&](const auto& E) { return E.second == FInfo; });
     dlclose(FHandle);
 }
@@ -72,9 +76,10 @@ std::string TPackageModule::VersionText() const {
 void TPackageModule::Initialize() {
     if (FInitialized)
         return;
+    // Set first: a start-up that fails half-way is finalized as far as it got.
+    FInitialized = true;
     if (auto* Init = reinterpret_cast<void (*)()>(Entry(InitializeEntry)))
         Init();
-    FInitialized = true;
 }
 
 void TPackageModule::Register() {

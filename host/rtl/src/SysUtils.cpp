@@ -131,4 +131,32 @@ std::u16string AsciiToUtf16(std::string_view Text) {
     return std::u16string(Text.begin(), Text.end());
 }
 
+namespace {
+
+template <class... T> std::exception_ptr CopyAs(const Exception& E) {
+    std::exception_ptr R;
+    // The host's error types are all leaves below Exception: at most one matches.
+    ((R == nullptr && dynamic_cast<const T*>(&E) != nullptr
+          ? void(R = std::make_exception_ptr(T(E.Message())))
+          : void()),
+     ...);
+    return R ? R : std::make_exception_ptr(Exception(E.Message()));
+}
+
+} // namespace
+
+std::exception_ptr HostCopyOfCurrentError() {
+    try {
+        throw;
+    } catch (const Exception& E) {
+        return CopyAs<EInvalidCast, EIntfCastError, EConvertError, EListError, EComponentError,
+                      EPropertyError, EInvalidOperation, EMenuError, EResNotFound, EReadError,
+                      EPackageError>(E);
+    } catch (const std::exception& E) {
+        return std::make_exception_ptr(Exception(Utf8ToUtf16(E.what())));
+    } catch (...) {
+        return std::make_exception_ptr(Exception(u"Unknown error"));
+    }
+}
+
 } // namespace Rtl

@@ -43,7 +43,8 @@ public:
     // provide. An error of the registration itself fails the load as it is, after
     // the module's finalization has run and the module is unmapped.
     void LoadPackage(const std::string& Path);
-    // Runs the package's finalization, then unmaps it. Nothing when none is loaded.
+    // Runs the package's finalization, then unmaps it; an error of the finalization
+    // is raised after the unmapping. Nothing when none is loaded.
     void UnloadPackage();
     const Rtl::TPackageModule* Package() const { return FPackage.get(); }
 

@@ -2,6 +2,7 @@
 // Errors of the platform and its text routines. Text is UTF-16 throughout.
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ LUMIVEX_EXCEPTION(EReadError, Exception);
 LUMIVEX_EXCEPTION(EPackageError, Exception);
 
 #undef LUMIVEX_EXCEPTION
+
+// The error in flight (an Rtl error, any other std::exception, or anything else)
+// copied as one of the host's own error types — the same one where it is a host
+// error — so that it outlives the module that raised it.
+std::exception_ptr HostCopyOfCurrentError();
 
 // Case-insensitive comparison for ASCII letters, as the platform's CompareText:
 // < 0, 0 or > 0.
