@@ -221,6 +221,27 @@ TEST_F(ScreenScene, ActiveFormChangeIsAnnouncedOnEveryChangeAndOnlyThen) {
     EXPECT_EQ(Changes.Entries.size(), 6u) << "destroying an inactive form changes nothing";
 }
 
+TEST_F(ScreenScene, TheVisibleFormActiveMostRecentlyTakesOverFromAFormThatGoes) {
+    auto A = MakeForm(u"A");
+    auto B = MakeForm(u"B");
+    auto C = MakeForm(u"C");
+    A->Show();
+    B->Show();
+    C->Show();
+    B->SetFocus();
+    C->SetFocus();
+    C->Hide();
+    EXPECT_EQ(Screen->ActiveCustomForm(), B.get()) << "B was active before C";
+    C->Show();
+    B->Hide();
+    EXPECT_EQ(Screen->ActiveCustomForm(), C.get()) << "hiding an inactive form changes nothing";
+    C.reset();
+    EXPECT_EQ(Screen->ActiveCustomForm(), A.get()) << "B is hidden: A, the one before";
+    A->Hide();
+    EXPECT_EQ(Screen->ActiveCustomForm(), nullptr) << "no visible form is left";
+    EXPECT_EQ(Changes.Entries, (TLog{"A", "B", "C", "B", "C", "B", "C", "A", "none"}));
+}
+
 TEST_F(ScreenScene, HiddenFormCannotBeFocused) {
     auto A = MakeForm(u"A");
     EXPECT_THROW(A->SetFocus(), Rtl::EInvalidOperation);

@@ -44,7 +44,7 @@ void TCustomForm::SetVisible(bool Value) {
     if (Showing && !IsDestroying())
         TheScreen.SetActiveCustomForm(this);
     if (!Value && TheScreen.FActiveCustomForm == this)
-        TheScreen.SetActiveCustomForm(nullptr);
+        TheScreen.ActivateNext(this);
 }
 
 void TCustomForm::Show() {
@@ -114,13 +114,27 @@ void TScreen::AddForm(TCustomForm* Form) {
 
 void TScreen::RemoveForm(TCustomForm* Form) {
     std::erase(FForms, Form);
+    std::erase(FActivationOrder, Form);
     if (FActiveCustomForm == Form)
-        SetActiveCustomForm(nullptr);
+        ActivateNext(Form);
+}
+
+void TScreen::ActivateNext(TCustomForm* Leaving) {
+    for (TCustomForm* F : FActivationOrder)
+        if (F != Leaving && F->Visible() && !F->IsDestroying()) {
+            SetActiveCustomForm(F);
+            return;
+        }
+    SetActiveCustomForm(nullptr);
 }
 
 void TScreen::SetActiveCustomForm(TCustomForm* Form) {
     if (FActiveCustomForm == Form)
         return;
+    if (Form != nullptr) {
+        std::erase(FActivationOrder, Form);
+        FActivationOrder.insert(FActivationOrder.begin(), Form);
+    }
     FActiveCustomForm = Form;
     if (OnActiveFormChange.IsAssigned())
         OnActiveFormChange(this);

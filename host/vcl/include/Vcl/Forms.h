@@ -140,7 +140,11 @@ private:
     void AddForm(TCustomForm* Form);
     void RemoveForm(TCustomForm* Form);
     void SetActiveCustomForm(TCustomForm* Form);
-    std::vector<TCustomForm*> FForms; // every form lists itself while it lives
+    // The active form is hidden or dies: the window manager activates the visible
+    // form that was active most recently, or none.
+    void ActivateNext(TCustomForm* Leaving);
+    std::vector<TCustomForm*> FForms;           // every form lists itself while it lives
+    std::vector<TCustomForm*> FActivationOrder; // the forms once active, latest first
     TCustomForm* FActiveCustomForm = nullptr;
 };
 
