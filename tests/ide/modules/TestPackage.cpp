@@ -1,5 +1,6 @@
-// A design-only package whose registration or finalization fails with an error type
-// of its own, to see the IDE survive it after the module is gone.
+// Test packages of one source, to see the IDE refuse or survive them: a run-only one
+// (RUN_ONLY), and design-only ones whose registration (FAIL_IN_REGISTER) or
+// finalization (FAIL_IN_FINALIZE) fails with an error type of their own.
 
 #include <Rtl/Package.h>
 
@@ -10,6 +11,12 @@ namespace {
 
 constexpr const char* Requires[] = {"rtl100"};
 
+#ifdef RUN_ONLY
+constexpr std::uint32_t Flags = Rtl::pfRunOnly;
+#else
+constexpr std::uint32_t Flags = Rtl::pfDesignOnly;
+#endif
+
 class EModuleOwnError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -18,13 +25,8 @@ public:
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const Rtl::TPackageInfoTable* GetPackageInfo() {
-    static const Rtl::TPackageInfoTable Info = {Rtl::pfDesignOnly,
-                                                {1, 0, 0, 0},
-                                                u"Failing test package",
-                                                Requires,
-                                                std::size(Requires),
-                                                nullptr,
-                                                0};
+    static const Rtl::TPackageInfoTable Info = {
+        Flags, {1, 0, 0, 0}, u"Test package", Requires, std::size(Requires), nullptr, 0};
     return &Info;
 }
 
