@@ -6,6 +6,8 @@
 #include <Rtl/SysUtils.h>
 #include <u_LumivexHandler.h>
 
+#include "UnquoteByParts.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,19 +18,6 @@ namespace {
 [[noreturn]] void Fail(const char* What) {
     std::fprintf(stderr, "fuzz_unquote: %s\n", What);
     std::abort();
-}
-
-std::u16string ByParts(std::u16string_view Text) {
-    std::u16string S =
-        Rtl::StringReplace(Text, u"#$D#$A", u"\r\n", Rtl::TReplaceFlags::rfReplaceAll);
-    std::u16string R;
-    for (std::u16string_view L : Rtl::SplitTextLines(S)) {
-        if (!L.empty() && L.front() == u'\'' && L.back() == u'\'')
-            L = L.size() >= 2 ? L.substr(1, L.size() - 2) : std::u16string_view();
-        R += L;
-        R += u"\r\n";
-    }
-    return R;
 }
 
 } // namespace
@@ -56,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         Fail("a non-empty result that does not end in CR LF");
     if (R.empty() != (Text.empty() || Text[0] == u'\0'))
         Fail("an empty result for a text with a line, or the other way round");
-    if (R != ByParts(Text))
+    if (R != UnquoteByParts(Text))
         Fail("differs from replacing the markers and splitting into lines");
     return 0;
 }

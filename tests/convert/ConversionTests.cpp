@@ -6,6 +6,8 @@
 #include <Rtl/SysUtils.h>
 #include <u_LumivexHandler.h>
 
+#include "UnquoteByParts.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -87,20 +89,6 @@ INSTANTIATE_TEST_SUITE_P(EveryCharacterSurvives, UnquoteDisplays,
                                          TCase{"LoneSurrogateKept", u"'\xD800x'", u"\xD800x\r\n"},
                                          TCase{"UnquotedNonAnsi", u"Ärger", u"Ärger\r\n"}),
                          CaseName);
-
-// What the single pass must equal: replace the markers, split, strip, join.
-std::u16string UnquoteByParts(std::u16string_view Text) {
-    std::u16string S =
-        Rtl::StringReplace(Text, u"#$D#$A", u"\r\n", Rtl::TReplaceFlags::rfReplaceAll);
-    std::u16string R;
-    for (std::u16string_view L : Rtl::SplitTextLines(S)) {
-        if (!L.empty() && L.front() == u'\'' && L.back() == u'\'')
-            L = L.size() >= 2 ? L.substr(1, L.size() - 2) : std::u16string_view();
-        R += L;
-        R += u"\r\n";
-    }
-    return R;
-}
 
 TEST(UnquoteDebuggerString, AgreesWithReplaceThenSplitOnMixedTexts) {
     // Texts drawn from the characters that matter and from their look-alikes: other
