@@ -5,6 +5,7 @@
 #include <Rtl/SysUtils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -19,8 +20,17 @@ namespace {
 
 constexpr std::u16string_view DebuggerLineBreak = u"#$D#$A";
 
+// The output never outgrows the input consumed so far by more than the number of
+// lone CR or LF breaks (each becomes CR LF); Slack covers the block stores.
+constexpr std::size_t Slack = 24;
+
 bool IsLineBreakCandidate(char16_t C) {
     return C == u'\r' || C == u'\n' || C == u'#' || C == u'\0';
+}
+
+bool IsDebuggerLineBreakAt(const char16_t* S) {
+    return std::memcmp(S, DebuggerLineBreak.data(), DebuggerLineBreak.size() * sizeof(char16_t)) ==
+           0;
 }
 
 // Copies S[P..) to O[W..) up to the first CR, LF, '#' or NUL, the only characters at
@@ -70,24 +80,25 @@ std::size_t CopyToLineBreakCandidate(const char16_t* S, std::size_t P, std::size
     return P;
 }
 
-} // namespace
+// The start of a line, in the input and in the output: where a pass left off.
+struct TLineStart {
+    std::size_t Input = 0;
+    std::size_t Output = 0;
+};
 
-std::u16string UnquoteDebuggerString(std::u16string_view Text) {
-    // One pass that gives what replacing every "#$D#$A" by CR LF and then splitting
-    // with Rtl::SplitTextLines gives: the marker has no '#' in its tail, so its
-    // occurrences never overlap and a left-to-right scan finds the same ones, and
-    // each one is exactly one CR LF break.
-    //
-    // The output never outgrows the input consumed so far by more than the number of
-    // lone CR or LF breaks (each becomes CR LF); Slack covers the block stores.
-    constexpr std::size_t Slack = 24;
+// Unquotes Text from a line start on into Out, which holds the finished output
+// before it and room for the rest, and cuts Out to the result.
+//
+// What replacing every "#$D#$A" by CR LF and then splitting with Rtl::SplitTextLines
+// gives: the marker has no '#' in its tail, so its occurrences never overlap and a
+// left-to-right scan finds the same ones, and each one is exactly one CR LF break.
+void UnquoteLines(std::u16string_view Text, TLineStart From, std::u16string& Out) {
     const char16_t* S = Text.data();
     std::size_t End = Text.size();
     std::size_t Extra = 0;
-    std::u16string Out(End + Slack, u'\0');
     char16_t* O = Out.data();
-    std::size_t W = 0;
-    std::size_t P = 0;
+    std::size_t W = From.Output;
+    std::size_t P = From.Input;
     while (P < End) {
         const std::size_t Start = P;
         const std::size_t LineW = W;
@@ -120,9 +131,7 @@ std::u16string UnquoteDebuggerString(std::u16string_view Text) {
                 Next = Stop + 1;
                 break;
             }
-            if (End - Stop >= DebuggerLineBreak.size() &&
-                std::memcmp(S + Stop, DebuggerLineBreak.data(),
-                            DebuggerLineBreak.size() * sizeof(char16_t)) == 0) {
+            if (End - Stop >= DebuggerLineBreak.size() && IsDebuggerLineBreakAt(S + Stop)) {
                 Next = Stop + DebuggerLineBreak.size();
                 break;
             }
@@ -153,6 +162,106 @@ std::u16string UnquoteDebuggerString(std::u16string_view Text) {
         P = Next;
     }
     Out.resize(W);
+}
+
+// Bit I is set when S[I] is '#' or a control character up to CR: the characters at
+// which a line of the display can end, and a few that are merely passed on.
+std::uint64_t LineBreakCandidates64(const char16_t* S) {
+#if defined(__SSE2__)
+    // Signed saturation keeps the codes 0 to 126 and maps no other character onto
+    // them, so eight-bit compares can test 16 characters at once.
+    const __m128i Hash = _mm_set1_epi8('#');
+    const __m128i Cr = _mm_set1_epi8('\r');
+    auto Sixteen = [&](const char16_t* P) -> std::uint64_t {
+        __m128i Lo, Hi;
+        std::memcpy(&Lo, P, sizeof Lo);
+        std::memcpy(&Hi, P + 8, sizeof Hi);
+        const __m128i V = _mm_packs_epi16(Lo, Hi);
+        const __m128i C =
+            _mm_or_si128(_mm_cmpeq_epi8(V, Hash), _mm_cmpeq_epi8(_mm_min_epu8(V, Cr), V));
+        return static_cast<unsigned>(_mm_movemask_epi8(C));
+    };
+    return Sixteen(S) | Sixteen(S + 16) << 16 | Sixteen(S + 32) << 32 | Sixteen(S + 48) << 48;
+#else
+    std::uint64_t Mask = 0;
+    for (int I = 0; I < 64; ++I)
+        if (S[I] == u'#' || S[I] <= u'\r')
+            Mask |= std::uint64_t{1} << I;
+    return Mask;
+#endif
+}
+
+// The display of a multiline string, lines of quoted pieces joined by markers, in
+// whole chunks of 64 characters. A chunk's candidates do not depend on where its
+// lines fall, so the next stop is a bit operation away instead of at the end of a
+// scan that has to wait for the previous stop. Leaves off at a CR, LF or NUL of the
+// text itself, and near its end, at the start of the line it is in. Never writes
+// more than it has read, so it needs no room beyond the caller's slack.
+TLineStart UnquoteDisplayLines(const char16_t* S, std::size_t End, char16_t* O) {
+    // A chunk is taken only while a block copied up to a stop in it, the marker test
+    // and the next line's first character all lie within the text.
+    constexpr std::size_t Block = 8;
+    constexpr std::size_t Reach = 64 + Block;
+    TLineStart Line;
+    if (End < Reach)
+        return Line;
+    bool Quoted = S[0] == u'\'';
+    std::size_t P = Quoted ? 1 : 0;
+    std::size_t W = 0;
+    std::size_t Chunk = 0;
+    std::uint64_t Mask = LineBreakCandidates64(S);
+    for (;;) {
+        if (Mask == 0) {
+            do {
+                Chunk += 64;
+                if (Chunk + Reach > End)
+                    return Line;
+                Mask = LineBreakCandidates64(S + Chunk);
+            } while (Mask == 0);
+            // The last marker, or the quote after it, may reach into this chunk.
+            if (P > Chunk)
+                Mask &= ~std::uint64_t{0} << (P - Chunk);
+            if (Mask == 0)
+                continue;
+        }
+        const std::size_t Stop = Chunk + static_cast<std::size_t>(__builtin_ctzll(Mask));
+        Mask &= Mask - 1;
+        for (std::size_t I = 0; I < Stop - P; I += Block)
+            std::memcpy(O + W + I, S + P + I, Block * sizeof(char16_t));
+        W += Stop - P;
+        if (!IsDebuggerLineBreakAt(S + Stop)) {
+            const char16_t C = S[Stop];
+            if (C == u'\r' || C == u'\n' || C == u'\0')
+                return Line;
+            O[W++] = C; // a '#' of some other code, or a control character
+            P = Stop + 1;
+            continue;
+        }
+        Mask &= Mask - 1; // the marker's second '#', unless it lies in the next chunk
+        // Without branches: quoted and unquoted lines alternate as they please.
+        const bool Long = Stop - Line.Input >= 2;
+        const bool Closed = Long && S[Stop - 1] == u'\'';
+        W -= Quoted && Closed;
+        if (Quoted && Long && !Closed) {
+            std::memmove(O + Line.Output + 1, O + Line.Output,
+                         (W - Line.Output) * sizeof(char16_t));
+            O[Line.Output] = u'\'';
+            ++W;
+        }
+        O[W++] = u'\r';
+        O[W++] = u'\n';
+        Line = {Stop + DebuggerLineBreak.size(), W};
+        Quoted = S[Line.Input] == u'\'';
+        P = Line.Input + (Quoted ? 1 : 0);
+    }
+}
+
+} // namespace
+
+std::u16string UnquoteDebuggerString(std::u16string_view Text) {
+    std::u16string Out(Text.size() + Slack, u'\0');
+    const TLineStart Rest = UnquoteDisplayLines(Text.data(), Text.size(), Out.data());
+    UnquoteLines(Text, Rest, Out);
     return Out;
 }
 

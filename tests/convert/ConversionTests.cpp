@@ -119,6 +119,94 @@ TEST(UnquoteDebuggerString, AgreesWithReplaceThenSplitOnMixedTexts) {
     }
 }
 
+// Long displays are worked on in whole chunks of characters; what lies on a chunk's
+// edge, or ends the fast way through a display, must come out as in a short text.
+struct TFeature {
+    const char* Name;
+    std::u16string Text;
+    friend void PrintTo(const TFeature& F, std::ostream* OS) { *OS << F.Name; }
+};
+
+class UnquoteLongDisplays : public testing::TestWithParam<TFeature> {
+protected:
+    // Lines of the display as the debugger writes them, with a code and doubled
+    // quotes, long enough to span several chunks after any feature.
+    static std::u16string Body() {
+        std::u16string B;
+        while (B.size() < 400)
+            B += u"'procedure Run;'#$D#$A'  S := ''a''#9;'#9'x'#$D#$A#$D#$A'end.'#$D#$A";
+        return B;
+    }
+};
+
+TEST_P(UnquoteLongDisplays, AgreeWithReplaceThenSplitWhereverTheFeatureFalls) {
+    const std::u16string& F = GetParam().Text;
+    for (std::size_t Offset = 0; Offset < 200; ++Offset) {
+        const std::u16string Lead(Offset, u'x');
+        // The feature as a line of its own, and inside a quoted line.
+        for (const std::u16string& Text : {u"'" + Lead + u"'#$D#$A" + F + u"#$D#$A" + Body(),
+                                           u"'" + Lead + F + u"'#$D#$A" + Body()})
+            ASSERT_EQ(UnquoteDebuggerString(Text), UnquoteByParts(Text)) << "offset " << Offset;
+    }
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    ChunkEdges, UnquoteLongDisplays,
+    testing::Values(TFeature{"Marker", u"#$D#$A"}, TFeature{"QuotedLine", u"'abc'"},
+                    TFeature{"UnclosedQuote", u"'abc"}, TFeature{"UnopenedQuote", u"abc'"},
+                    TFeature{"OneQuote", u"'"}, TFeature{"TwoQuotes", u"''"},
+                    TFeature{"CharacterCode", u"#9"}, TFeature{"LowerCaseMarker", u"#$d#$a"},
+                    TFeature{"HalfMarker", u"#$D#"}, TFeature{"CarriageReturn", u"\r"},
+                    TFeature{"LineFeed", u"\n"}, TFeature{"CrLf", u"\r\n"},
+                    TFeature{"LfCr", u"\n\r"}, TFeature{"Nul", u"a\0b"s},
+                    TFeature{"FormFeed", u"\f"},
+                    // Characters that share a byte with '#' or CR, and the ends of
+                    // the code range.
+                    TFeature{"LookAlikes", u"\u2323\u230D\u0123\u8023\uFF0D\uFFFF\u0080"}),
+    [](const testing::TestParamInfo<TFeature>& Info) { return std::string(Info.param.Name); });
+
+TEST(UnquoteDebuggerString, AgreesWithReplaceThenSplitOnLongDisplays) {
+    // Multiline values as the watch list shows them: mostly quoted lines of any
+    // length, some empty, some with codes or doubled quotes, now and then one that
+    // is not closed or not opened, and once in a while a break of the text itself.
+    std::mt19937 Random(7);
+    std::uniform_int_distribution<int> Kind(0, 19);
+    std::uniform_int_distribution<std::size_t> Length(0, 90);
+    for (int I = 0; I < 3000; ++I) {
+        std::u16string Text;
+        for (int N = 4 + I % 60; N > 0; --N) {
+            const std::u16string Piece(Length(Random), static_cast<char16_t>(u'a' + N % 26));
+            switch (Kind(Random)) {
+            case 0:
+                Text += u"'" + Piece;
+                break;
+            case 1:
+                Text += Piece;
+                break;
+            case 5:
+                Text += Piece + u"'";
+                break;
+            case 2:
+                Text += u"'" + Piece + u"''" + Piece + u"'#9'x'";
+                break;
+            case 3:
+                Text += u"\r\n";
+                break;
+            case 4:
+                Text += u"'";
+                break;
+            default:
+                Text += u"'" + Piece + u"'";
+                break;
+            }
+            Text += u"#$D#$A";
+        }
+        ASSERT_EQ(UnquoteDebuggerString(Text), UnquoteByParts(Text)) << "text #" << I;
+    }
+}
+
 // --- DebuggerStringToDateTime ------------------------------------------------------
 
 // Sets the process's format settings for one test and restores them after it.
