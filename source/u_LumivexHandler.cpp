@@ -80,33 +80,41 @@ std::size_t CopyToLineBreakCandidate(const char16_t* S, std::size_t P, std::size
     return P;
 }
 
-// The start of a line, in the input and in the output: where a pass left off.
-struct TLineStart {
-    std::size_t Input = 0;
-    std::size_t Output = 0;
+// Where a pass left off: inside the line that starts at LineInput (LineOutput in the
+// output), past its opening quote, having read up to Read and written up to Written.
+struct TProgress {
+    std::size_t LineInput = 0;
+    std::size_t LineOutput = 0;
+    std::size_t Read = 0;
+    std::size_t Written = 0;
 };
 
-// Unquotes Text from a line start on into Out, which holds the finished output
-// before it and room for the rest, and cuts Out to the result.
+// The state at the start of Text.
+TProgress StartOf(std::u16string_view Text) {
+    const std::size_t Quote = !Text.empty() && Text[0] == u'\'' ? 1 : 0;
+    return {0, 0, Quote, 0};
+}
+
+// Unquotes the rest of Text into Out, which holds the finished output before From
+// and room for the rest, and cuts Out to the result.
 //
 // What replacing every "#$D#$A" by CR LF and then splitting with Rtl::SplitTextLines
-// gives: the marker has no '#' in its tail, so its occurrences never overlap and a
-// left-to-right scan finds the same ones, and each one is exactly one CR LF break.
-void UnquoteLines(std::u16string_view Text, TLineStart From, std::u16string& Out) {
+// gives: no proper beginning of the marker is also its end, so its occurrences never
+// overlap and a left-to-right scan finds the same ones, and each one is exactly one
+// CR LF break.
+void UnquoteLines(std::u16string_view Text, TProgress From, std::u16string& Out) {
     const char16_t* S = Text.data();
     std::size_t End = Text.size();
     std::size_t Extra = 0;
     char16_t* O = Out.data();
-    std::size_t W = From.Output;
-    std::size_t P = From.Input;
-    while (P < End) {
-        const std::size_t Start = P;
-        const std::size_t LineW = W;
-        // Most lines are quoted: drop the opening quote now and put it back in the
-        // rare case that the line does not end with one.
-        const bool Quoted = S[P] == u'\'';
-        if (Quoted)
-            ++P;
+    std::size_t Start = From.LineInput;
+    std::size_t LineW = From.LineOutput;
+    std::size_t P = From.Read;
+    std::size_t W = From.Written;
+    while (Start < End) {
+        // Most lines are quoted: their opening quote is dropped at once and put back
+        // in the rare case that the line does not end with one.
+        const bool Quoted = S[Start] == u'\'';
         std::size_t Stop;
         std::size_t Next;
         for (;;) {
@@ -159,7 +167,9 @@ void UnquoteLines(std::u16string_view Text, TLineStart From, std::u16string& Out
         }
         O[W++] = u'\r';
         O[W++] = u'\n';
-        P = Next;
+        Start = Next;
+        LineW = W;
+        P = Next < End && S[Next] == u'\'' ? Next + 1 : Next;
     }
     Out.resize(W);
 }
@@ -195,19 +205,20 @@ std::uint64_t LineBreakCandidates64(const char16_t* S) {
 // whole chunks of 64 characters. A chunk's candidates do not depend on where its
 // lines fall, so the next stop is a bit operation away instead of at the end of a
 // scan that has to wait for the previous stop. Leaves off at a CR, LF or NUL of the
-// text itself, and near its end, at the start of the line it is in. Never writes
-// more than it has read, so it needs no room beyond the caller's slack.
-TLineStart UnquoteDisplayLines(const char16_t* S, std::size_t End, char16_t* O) {
+// text itself, and where the chunks end near the end of the text. Its output never
+// gets ahead of its input, so the block stores a little past a stop are all the room
+// it needs beyond the caller's slack.
+TProgress UnquoteDisplayLines(std::u16string_view Text, char16_t* O) {
     // A chunk is taken only while a block copied up to a stop in it, the marker test
     // and the next line's first character all lie within the text.
     constexpr std::size_t Block = 8;
     constexpr std::size_t Reach = 64 + Block;
-    TLineStart Line;
+    const char16_t* S = Text.data();
+    const std::size_t End = Text.size();
+    TProgress At = StartOf(Text);
     if (End < Reach)
-        return Line;
-    bool Quoted = S[0] == u'\'';
-    std::size_t P = Quoted ? 1 : 0;
-    std::size_t W = 0;
+        return At;
+    bool Quoted = At.Read != 0;
     std::size_t Chunk = 0;
     std::uint64_t Mask = LineBreakCandidates64(S);
     for (;;) {
@@ -215,44 +226,46 @@ TLineStart UnquoteDisplayLines(const char16_t* S, std::size_t End, char16_t* O) 
             do {
                 Chunk += 64;
                 if (Chunk + Reach > End)
-                    return Line;
+                    return At;
                 Mask = LineBreakCandidates64(S + Chunk);
             } while (Mask == 0);
             // The last marker, or the quote after it, may reach into this chunk.
-            if (P > Chunk)
-                Mask &= ~std::uint64_t{0} << (P - Chunk);
+            if (At.Read > Chunk)
+                Mask &= ~std::uint64_t{0} << (At.Read - Chunk);
             if (Mask == 0)
                 continue;
         }
         const std::size_t Stop = Chunk + static_cast<std::size_t>(__builtin_ctzll(Mask));
         Mask &= Mask - 1;
-        for (std::size_t I = 0; I < Stop - P; I += Block)
-            std::memcpy(O + W + I, S + P + I, Block * sizeof(char16_t));
-        W += Stop - P;
+        for (std::size_t I = 0; I < Stop - At.Read; I += Block)
+            std::memcpy(O + At.Written + I, S + At.Read + I, Block * sizeof(char16_t));
+        At.Written += Stop - At.Read;
+        At.Read = Stop;
         if (!IsDebuggerLineBreakAt(S + Stop)) {
             const char16_t C = S[Stop];
             if (C == u'\r' || C == u'\n' || C == u'\0')
-                return Line;
-            O[W++] = C; // a '#' of some other code, or a control character
-            P = Stop + 1;
+                return At;
+            O[At.Written++] = C; // a '#' of some other code, or a control character
+            ++At.Read;
             continue;
         }
         Mask &= Mask - 1; // the marker's second '#', unless it lies in the next chunk
-        // Without branches: quoted and unquoted lines alternate as they please.
-        const bool Long = Stop - Line.Input >= 2;
+        // Quoted and unquoted lines alternate as they please, so only an unclosed
+        // quoted line takes a branch.
+        const bool Long = Stop - At.LineInput >= 2;
         const bool Closed = Long && S[Stop - 1] == u'\'';
-        W -= Quoted && Closed;
+        std::size_t W = At.Written - (Quoted && Closed ? 1 : 0);
         if (Quoted && Long && !Closed) {
-            std::memmove(O + Line.Output + 1, O + Line.Output,
-                         (W - Line.Output) * sizeof(char16_t));
-            O[Line.Output] = u'\'';
+            std::memmove(O + At.LineOutput + 1, O + At.LineOutput,
+                         (W - At.LineOutput) * sizeof(char16_t));
+            O[At.LineOutput] = u'\'';
             ++W;
         }
         O[W++] = u'\r';
         O[W++] = u'\n';
-        Line = {Stop + DebuggerLineBreak.size(), W};
-        Quoted = S[Line.Input] == u'\'';
-        P = Line.Input + (Quoted ? 1 : 0);
+        const std::size_t Next = Stop + DebuggerLineBreak.size();
+        Quoted = S[Next] == u'\'';
+        At = {Next, W, Next + (Quoted ? 1 : 0), W};
     }
 }
 
@@ -260,8 +273,7 @@ TLineStart UnquoteDisplayLines(const char16_t* S, std::size_t End, char16_t* O) 
 
 std::u16string UnquoteDebuggerString(std::u16string_view Text) {
     std::u16string Out(Text.size() + Slack, u'\0');
-    const TLineStart Rest = UnquoteDisplayLines(Text.data(), Text.size(), Out.data());
-    UnquoteLines(Text, Rest, Out);
+    UnquoteLines(Text, UnquoteDisplayLines(Text, Out.data()), Out);
     return Out;
 }
 

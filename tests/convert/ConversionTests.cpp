@@ -143,9 +143,12 @@ TEST_P(UnquoteLongDisplays, AgreeWithReplaceThenSplitWhereverTheFeatureFalls) {
     const std::u16string& F = GetParam().Text;
     for (std::size_t Offset = 0; Offset < 200; ++Offset) {
         const std::u16string Lead(Offset, u'x');
-        // The feature as a line of its own, and inside a quoted line.
-        for (const std::u16string& Text : {u"'" + Lead + u"'#$D#$A" + F + u"#$D#$A" + Body(),
-                                           u"'" + Lead + F + u"'#$D#$A" + Body()})
+        // The feature as a line of its own, inside a quoted line, and inside a long
+        // last line.
+        for (const std::u16string& Text :
+             {u"'" + Lead + u"'#$D#$A" + F + u"#$D#$A" + Body(),
+              u"'" + Lead + F + u"'#$D#$A" + Body(),
+              Body() + u"'" + Lead + F + std::u16string(150, u'y') + u"'"})
             ASSERT_EQ(UnquoteDebuggerString(Text), UnquoteByParts(Text)) << "offset " << Offset;
     }
 }
