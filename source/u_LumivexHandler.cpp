@@ -80,6 +80,25 @@ std::size_t CopyToLineBreakCandidate(const char16_t* S, std::size_t P, std::size
     return P;
 }
 
+// Ends the line S[Start..Stop), whose output runs from LineW to W without its opening
+// quote: a line closed by a quote as well loses that one too, and an unclosed one
+// gets its opening quote back. Returns the new end of the output.
+std::size_t CloseLine(const char16_t* S, std::size_t Start, std::size_t Stop, char16_t* O,
+                      std::size_t LineW, std::size_t W) {
+    // Quoted and unquoted lines alternate as they please, so only an unclosed quoted
+    // line takes a branch.
+    const bool Quoted = S[Start] == u'\'';
+    const bool Long = Stop - Start >= 2;
+    const bool Closed = Long && S[Stop - 1] == u'\'';
+    W -= Quoted && Closed ? 1 : 0;
+    if (Quoted && Long && !Closed) {
+        std::memmove(O + LineW + 1, O + LineW, (W - LineW) * sizeof(char16_t));
+        O[LineW] = u'\'';
+        ++W;
+    }
+    return W;
+}
+
 // Where a pass left off: inside the line that starts at LineInput (LineOutput in the
 // output), past its opening quote, having read up to Read and written up to Written.
 struct TProgress {
@@ -112,9 +131,9 @@ void UnquoteLines(std::u16string_view Text, TProgress From, std::u16string& Out)
     std::size_t P = From.Read;
     std::size_t W = From.Written;
     while (Start < End) {
-        // Most lines are quoted: their opening quote is dropped at once and put back
-        // in the rare case that the line does not end with one.
-        const bool Quoted = S[Start] == u'\'';
+        // Most lines are quoted: their opening quote is dropped at once (From.Read and
+        // the line change below step past it) and put back by CloseLine in the rare
+        // case that the line does not end with one.
         std::size_t Stop;
         std::size_t Next;
         for (;;) {
@@ -149,15 +168,7 @@ void UnquoteLines(std::u16string_view Text, TProgress From, std::u16string& Out)
         // Only a NUL right at the start of a line ends the text without a line.
         if (Stop == Start && Next == Stop)
             break;
-        if (Quoted) {
-            if (Stop - Start >= 2 && S[Stop - 1] == u'\'') {
-                --W;
-            } else if (Stop - Start >= 2) {
-                std::memmove(O + LineW + 1, O + LineW, (W - LineW) * sizeof(char16_t));
-                O[LineW] = u'\'';
-                ++W;
-            }
-        }
+        W = CloseLine(S, Start, Stop, O, LineW, W);
         if (Next - Stop == 1) {
             ++Extra;
             if (End + Extra + Slack > Out.size()) {
@@ -218,7 +229,6 @@ TProgress UnquoteDisplayLines(std::u16string_view Text, char16_t* O) {
     TProgress At = StartOf(Text);
     if (End < Reach)
         return At;
-    bool Quoted = At.Read != 0;
     std::size_t Chunk = 0;
     std::uint64_t Mask = LineBreakCandidates64(S);
     for (;;) {
@@ -250,22 +260,11 @@ TProgress UnquoteDisplayLines(std::u16string_view Text, char16_t* O) {
             continue;
         }
         Mask &= Mask - 1; // the marker's second '#', unless it lies in the next chunk
-        // Quoted and unquoted lines alternate as they please, so only an unclosed
-        // quoted line takes a branch.
-        const bool Long = Stop - At.LineInput >= 2;
-        const bool Closed = Long && S[Stop - 1] == u'\'';
-        std::size_t W = At.Written - (Quoted && Closed ? 1 : 0);
-        if (Quoted && Long && !Closed) {
-            std::memmove(O + At.LineOutput + 1, O + At.LineOutput,
-                         (W - At.LineOutput) * sizeof(char16_t));
-            O[At.LineOutput] = u'\'';
-            ++W;
-        }
+        std::size_t W = CloseLine(S, At.LineInput, Stop, O, At.LineOutput, At.Written);
         O[W++] = u'\r';
         O[W++] = u'\n';
         const std::size_t Next = Stop + DebuggerLineBreak.size();
-        Quoted = S[Next] == u'\'';
-        At = {Next, W, Next + (Quoted ? 1 : 0), W};
+        At = {Next, W, Next + (S[Next] == u'\'' ? 1 : 0), W};
     }
 }
 
