@@ -156,8 +156,8 @@ void THandler::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operati
     TComponent::Notification(AComponent, Operation);
     if (Operation != Rtl::TOperation::opRemove || AComponent == nullptr)
         return;
-    Rtl::ForgetDestroyed(this, AComponent, FResultLine, FExpression, FEvalAction, FTimer,
-                         FToolButton, FPopupMenu);
+    ForgetDestroyed(FComponentWatch, AComponent, FResultLine, FExpression, FEvalAction, FTimer,
+                    FToolButton, FPopupMenu);
 }
 
 void THandler::ModifierButtonClick(Rtl::TObject*) {

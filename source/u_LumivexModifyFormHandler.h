@@ -3,6 +3,7 @@
 // button whose commands append a display modifier to the expression, and the
 // post-processing of results whose expression ends in ",U" or ",T".
 
+#include "u_LumivexComponentWatch.h"
 #include "u_LumivexEventHooking.h"
 
 #include <Rtl/Classes.h>
@@ -64,6 +65,9 @@ private:
     Vcl::TPopupMenu* FPopupMenu = nullptr;
     // Ours: taken out of the action's event by the chain removal walk when we go.
     TNotifyEventHook* FEvalHook = nullptr;
+    // Hears of the components above that move to another owner; last, so that it
+    // goes first.
+    TComponentWatch FComponentWatch{*this};
 };
 
 } // namespace Lumivex

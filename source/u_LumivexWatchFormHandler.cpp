@@ -76,8 +76,8 @@ void THandler::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operati
     if (FVisualizers != nullptr && AComponent->IsDestroying() &&
         (AComponent == mi_ShowMultilineString || AComponent == mi_ShowAsDateTime))
         FVisualizers->ForgetMenuItem(AComponent);
-    Rtl::ForgetDestroyed(this, AComponent, FWatchTree, FCopyWatchValueItem, mi_ShowMultilineString,
-                         mi_ShowAsDateTime);
+    ForgetDestroyed(FComponentWatch, AComponent, FWatchTree, FCopyWatchValueItem,
+                    mi_ShowMultilineString, mi_ShowAsDateTime);
 }
 
 void THandler::InstallTreeViewHooks() {

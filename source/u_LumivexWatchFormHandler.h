@@ -3,6 +3,7 @@
 // IDE's "Copy Watch &Value" that give the focused row a visualizer, applied every
 // time the watch tree asks for the row's value text.
 
+#include "u_LumivexComponentWatch.h"
 #include "u_LumivexEventHooking.h"
 #include "u_LumivexHandler.h"
 
@@ -63,6 +64,9 @@ private:
     // item frees them; the removal notification tells us, and we drop them then.
     Vcl::TMenuItem* mi_ShowMultilineString = nullptr;
     Vcl::TMenuItem* mi_ShowAsDateTime = nullptr;
+    // Hears of the components above that move to another owner; last, so that it
+    // goes first.
+    TComponentWatch FComponentWatch{*this};
 };
 
 } // namespace Lumivex

@@ -80,6 +80,29 @@ TEST(Components, FreeNotificationWorksBothWaysAndCanBeUndone) {
     EXPECT_EQ(Log, (std::vector<std::string>{"destroy B", "destroy C"}));
 }
 
+// A sibling asked to watch a component while it leaves the owner is still of that
+// owner then, so no link is made: once moved, its end is not heard.
+class TMoveWatcher : public TProbe {
+public:
+    using TProbe::TProbe;
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TProbe::Notification(AComponent, Operation);
+        if (Operation == TOperation::opRemove && !AComponent->IsDestroying())
+            AComponent->FreeNotification(this);
+    }
+};
+
+TEST(Components, FreeNotificationDuringAMoveLinksNoSiblings) {
+    std::vector<std::string> Log;
+    TComponent Owner(nullptr);
+    TComponent Elsewhere(nullptr);
+    new TMoveWatcher(&Owner, u"W", Log);
+    auto* A = new TProbe(&Owner, u"A", Log);
+    Elsewhere.InsertComponent(A);
+    delete A;
+    EXPECT_EQ(Log, (std::vector<std::string>{"A hears A", "W hears A", "destroy A"}));
+}
+
 TEST(Components, FindComponentLooksAtDirectComponentsIgnoringCase) {
     TComponent Owner(nullptr);
     auto* Child = new TComponent(&Owner);

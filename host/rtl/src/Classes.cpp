@@ -108,11 +108,8 @@ void TComponent::Remove(TComponent* AComponent) {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-    if (AComponent->FOwner != nullptr) {
-        AComponent->SetState(TComponentStateFlag::csMoving, true);
+    if (AComponent->FOwner != nullptr)
         AComponent->FOwner->RemoveComponent(AComponent);
-        AComponent->SetState(TComponentStateFlag::csMoving, false);
-    }
     ValidateRename(AComponent, u"", AComponent->FName);
     Insert(AComponent);
     Notification(AComponent, TOperation::opInsert);
@@ -140,11 +137,9 @@ void TComponent::DestroyComponents() {
 void TComponent::FreeNotification(TComponent* AComponent) {
     if (AComponent == nullptr || AComponent == this)
         return;
-    // Components of one owner hear of each other through the owner's broadcast; one
-    // that is leaving that owner right now will not be its component much longer.
-    bool SameOwner = FOwner != nullptr && AComponent->FOwner == FOwner &&
-                     !HasState(TComponentStateFlag::csMoving) &&
-                     !AComponent->HasState(TComponentStateFlag::csMoving);
+    // Components of one owner hear of each other through the owner's broadcast, also
+    // while one of them is leaving that owner.
+    const bool SameOwner = FOwner != nullptr && AComponent->FOwner == FOwner;
     if (!SameOwner) {
         if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) ==
             FFreeNotifies.end()) {

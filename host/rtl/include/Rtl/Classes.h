@@ -19,8 +19,6 @@ enum class TComponentStateFlag : std::uint8_t {
     csLoading = 1,
     csDestroying = 2,
     csFreeNotification = 4,
-    // Host-internal: the component is leaving its owner for another one.
-    csMoving = 8,
 };
 
 // A component is owned by its Owner, which destroys it (the owned components in
@@ -86,20 +84,6 @@ private:
 // component being removed, so that none is used after it is gone.
 template <class... T> void ForgetRemoved(TComponent* Removed, T*&... References) {
     ((static_cast<TComponent*>(References) == Removed ? void(References = nullptr) : void()), ...);
-}
-
-// For Notification overrides of a component that watches others (FreeNotification)
-// and holds plain references to them: a removal that is the component's end clears
-// the references to it; one that only moves it to another owner leaves them and
-// keeps Watcher hearing of it.
-template <class... T>
-void ForgetDestroyed(TComponent* Watcher, TComponent* Removed, T*&... References) {
-    if (Removed == nullptr || !((static_cast<TComponent*>(References) == Removed) || ...))
-        return;
-    if (Removed->IsDestroying())
-        ForgetRemoved(Removed, References...);
-    else
-        Removed->FreeNotification(Watcher);
 }
 
 // Whether Name is a valid identifier: a letter or underscore, then letters, digits
