@@ -314,7 +314,8 @@ TShowMultlineHandler::~TShowMultlineHandler() = default;
 
 void TShowMultlineHandler::ConvertValue(std::u16string& Value) {
     TVisualizerHandler::ConvertValue(Value);
-    FForm->m_Output->Lines().SetText(UnquoteDebuggerString(Value));
+    // On every redraw of the row: the text goes in whole, its breaks CR LF already.
+    FForm->m_Output->SetText(UnquoteDebuggerString(Value));
 }
 
 void TShowMultlineHandler::CheckMenuIfActive() {
