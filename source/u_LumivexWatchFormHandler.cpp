@@ -128,10 +128,8 @@ void THandler::RemoveMenuItems() {
 
 void THandler::OnGetTextHook(Vcl::TCustomControl*, PVirtualNode Node, TColumnIndex Column,
                              TVSTTextType, std::u16string& CellText) {
-    if (Column == 0 && Node == FFocusedNode && Node != nullptr) {
+    if (Column == 0 && Node == FFocusedNode && Node != nullptr)
         FFocusedExpression = CellText;
-        FFocusedExpressionKnown = true;
-    }
     if (Column != 1)
         return;
     TVisualizerHandler* Visualizer = nullptr;
@@ -144,7 +142,7 @@ void THandler::FocusChanging(Vcl::TCustomControl*, PVirtualNode, PVirtualNode Ne
     if (NewNode == nullptr)
         return;
     FFocusedNode = NewNode;
-    FFocusedExpressionKnown = false;
+    FFocusedExpression.reset();
     if (mi_ShowAsDateTime != nullptr)
         mi_ShowAsDateTime->SetChecked(false);
     if (mi_ShowMultilineString != nullptr)
@@ -177,13 +175,13 @@ void THandler::mi_ShowMultilineStringClick(Rtl::TObject*) {
 std::u16string THandler::FocusedExpression() {
     // As the tree last drew the focused row: a row deleted since is then never handed
     // back to the IDE's handler, which would read through it.
-    if (FFocusedExpressionKnown)
-        return FFocusedExpression;
+    if (FFocusedExpression)
+        return *FFocusedExpression;
     std::u16string Text;
     if (FWatchTree == nullptr)
         return Text;
     try {
-        auto GetText = Rtl::GetEventProp<TVSTGetTextEvent>(FWatchTree, "OnGetText");
+        auto GetText = TreeGetTextEvent(FWatchTree).GetEvent();
         if (GetText.IsSet())
             GetText(static_cast<Vcl::TCustomControl*>(FWatchTree), FFocusedNode, 0,
                     TVSTTextType::ttNormal, Text);

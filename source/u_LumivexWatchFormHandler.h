@@ -14,6 +14,7 @@
 #include <Vcl/Menus.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Lumivex {
@@ -57,8 +58,7 @@ private:
     PVirtualNode FFocusedNode = nullptr; // a key only, never read through
     // The focused row's expression as the tree last drew it, once it has since the
     // focus came; until then the tree's get-text chain is asked for it.
-    std::u16string FFocusedExpression;
-    bool FFocusedExpressionKnown = false;
+    std::optional<std::u16string> FFocusedExpression;
     Vcl::TMenuItem* FCopyWatchValueItem = nullptr;
     // Ours, made without an owner. While they sit in the IDE's menu, a dying parent
     // item frees them; the removal notification tells us, and we drop them then.
