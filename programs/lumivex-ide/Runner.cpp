@@ -152,6 +152,7 @@ void TRunner::Execute(const TCommand& C) {
             // The IDE reports a refused package and goes on; so does the script.
             FErr << FScript->FileName << ":" << C.Line << ": load " << Name
                  << " failed: " << E.what() << "\n";
+            ++FErrorCount;
         }
         return;
     }
