@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -44,6 +45,11 @@ not there) is reported on standard error and the run goes on. Exit status: 0 whe
 every expect held, 1 at the first failing expect, 2 for bad usage or an unusable
 scenario file (nothing runs then).
 )";
+
+std::string_view DemoScript() {
+    return {reinterpret_cast<const char*>(Lumivex::DemoScriptBytes),
+            sizeof Lumivex::DemoScriptBytes};
+}
 
 // The modules sit in lib/lumivex beside the program's bin, in the build as installed.
 fs::path DefaultPackageDir() {
@@ -119,7 +125,7 @@ int main(int argc, char** argv) {
     try {
         if (Positional.empty()) {
             Options.Echo = true;
-            Scripts.push_back(Scenario::ParseScript("demo.ide", Lumivex::DemoScript()));
+            Scripts.push_back(Scenario::ParseScript("demo.ide", DemoScript()));
         } else if (Positional.front() != "run") {
             return UsageError("unknown command '" + Positional.front() + "' (expected 'run')");
         } else if (Positional.size() == 1) {
