@@ -20,24 +20,6 @@ std::u16string Wide(std::string_view S) {
     return Rtl::Utf8ToUtf16(S);
 }
 
-void AppendUtf8(std::string& Out, char32_t C) {
-    if (C < 0x80) {
-        Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-        Out += static_cast<char>(0xC0 | (C >> 6));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += static_cast<char>(0xE0 | (C >> 12));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-        Out += static_cast<char>(0xF0 | (C >> 18));
-        Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-}
-
 int HexDigit(char16_t C) {
     if (C >= u'0' && C <= u'9')
         return C - u'0';
@@ -387,15 +369,23 @@ std::u16string Unescape(std::u16string_view Text) {
 std::string Escape(std::u16string_view Text) {
     static constexpr std::array<char, 16> Hex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    auto IsHigh = [](char16_t C) { return C >= 0xD800 && C <= 0xDBFF; };
+    auto IsLow = [](char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; };
     std::string R;
+    // What needs no escape goes to UTF-8 a run at a time, a surrogate pair within it.
+    std::size_t Plain = 0;
     for (std::size_t I = 0; I < Text.size(); ++I) {
         char16_t C = Text[I];
-        bool High = C >= 0xD800 && C <= 0xDBFF;
-        bool Low = C >= 0xDC00 && C <= 0xDFFF;
-        if (High && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
-            AppendUtf8(R, 0x10000 + ((char32_t(C) - 0xD800) << 10) + (Text[I + 1] - 0xDC00));
+        if (IsHigh(C) && I + 1 < Text.size() && IsLow(Text[I + 1])) {
             ++I;
-        } else if (C == u'\\') {
+            continue;
+        }
+        bool Escaped = C == u'\\' || C < 0x20 || C == 0x7F || IsHigh(C) || IsLow(C);
+        if (!Escaped)
+            continue;
+        R += Rtl::Utf16ToUtf8(Text.substr(Plain, I - Plain));
+        Plain = I + 1;
+        if (C == u'\\') {
             R += "\\\\";
         } else if (C == u'\r') {
             R += "\\r";
@@ -403,15 +393,13 @@ std::string Escape(std::u16string_view Text) {
             R += "\\n";
         } else if (C == u'\t') {
             R += "\\t";
-        } else if (C < 0x20 || C == 0x7F || High || Low) {
+        } else {
             R += "\\u";
             for (int Shift = 12; Shift >= 0; Shift -= 4)
                 R += Hex[(C >> Shift) & 0xF];
-        } else {
-            AppendUtf8(R, C);
         }
     }
-    return R;
+    return R + Rtl::Utf16ToUtf8(Text.substr(Plain));
 }
 
 std::string Quote(std::u16string_view Text) {
