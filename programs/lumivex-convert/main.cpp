@@ -199,8 +199,11 @@ std::string ReadStandardInput() {
 
 int Run(int Argc, char** Argv) {
     std::optional<TOptions> O = ParseArguments(Argc, Argv);
-    if (!O)
-        return std::fflush(stdout) == 0 ? 0 : ExitInputError;
+    if (!O) {
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw TFailure{"cannot write standard output"};
+        return 0;
+    }
     Rtl::SetFormatSettings(BuildSettings(*O));
     std::u16string Input =
         O->Text ? DecodeUtf8(*O->Text, "TEXT") : DecodeUtf8(ReadStandardInput(), "standard input");

@@ -35,9 +35,10 @@ std::string ReadFile(const std::filesystem::path& P) {
 }
 
 // Runs the program with a fixed environment (no locale variables unless Env sets
-// them), Input on standard input, and collects both outputs.
+// them), Input on standard input, and collects both outputs; standard output goes to
+// OutputTo instead when it is given.
 TRun RunProgram(const std::vector<std::string>& Args, const std::string& Input = "",
-                const std::string& Env = "") {
+                const std::string& Env = "", const std::string& OutputTo = "") {
     const auto* Info = testing::UnitTest::GetInstance()->current_test_info();
     std::string Id = std::string(Info->test_suite_name()) + "." + Info->name();
     for (char& C : Id)
@@ -50,8 +51,9 @@ TRun RunProgram(const std::vector<std::string>& Args, const std::string& Input =
         "env -u LC_ALL -u LC_TIME -u LANG " + Env + " " + ShellQuote(LUMIVEX_CONVERT_PATH);
     for (const auto& A : Args)
         Cmd += " " + ShellQuote(A);
-    Cmd += " <" + ShellQuote((Dir / "in").string()) + " >" + ShellQuote((Dir / "out").string()) +
-           " 2>" + ShellQuote((Dir / "err").string());
+    Cmd += " <" + ShellQuote((Dir / "in").string()) + " >" +
+           ShellQuote(OutputTo.empty() ? (Dir / "out").string() : OutputTo) + " 2>" +
+           ShellQuote((Dir / "err").string());
     int Status = std::system(Cmd.c_str());
     TRun R;
     R.ExitStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
@@ -210,15 +212,28 @@ TEST(Program, HelpDescribesCommandsAndLocales) {
 TEST(Program, VersionIsTheProjectsVersion) {
     TRun R = RunProgram({"unquote", "--version"});
     EXPECT_EQ(R.ExitStatus, 0);
-    EXPECT_EQ(R.Out, "lumivex-convert 1.0.0\n");
+    EXPECT_EQ(R.Out, "lumivex-convert " LUMIVEX_VERSION "\n");
 }
 
-TEST(Program, WriteFailureIsReported) {
-    // A full device: the result cannot be written, and the status says so.
-    std::string Cmd = ShellQuote(LUMIVEX_CONVERT_PATH) + " unquote x >/dev/full 2>/dev/null";
-    int Status = std::system(Cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(Status));
-    EXPECT_EQ(WEXITSTATUS(Status), 1);
+struct TWriteCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    friend void PrintTo(const TWriteCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class WriteFailure : public testing::TestWithParam<TWriteCase> {};
+
+// A full device: nothing can be written, and both the status and the message say so.
+TEST_P(WriteFailure, IsReported) {
+    TRun R = RunProgram(GetParam().Args, "", "", "/dev/full");
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Err, "lumivex-convert: cannot write standard output\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, WriteFailure,
+                         testing::Values(TWriteCase{"Result", {"unquote", "x"}},
+                                         TWriteCase{"Help", {"--help"}},
+                                         TWriteCase{"Version", {"--version"}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
