@@ -42,9 +42,11 @@ struct TState {
     std::deque<TPosted> Posted;
 };
 
+// Never destroyed: forms that the application (a static of the libraries above)
+// still owns at exit use their windows and timers while the statics go.
 TState& State() {
-    static TState S;
-    return S;
+    static TState* S = new TState;
+    return *S;
 }
 
 TWindow* Find(HWND Wnd) {
