@@ -11,13 +11,14 @@
 #include <VirtualTrees/VirtualTrees.h>
 #include <Win/Windows.h>
 
+#include <TestText.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -29,18 +30,6 @@ using TLog = std::vector<std::string>;
 
 static_assert(!std::is_default_constructible_v<TScreenActiveFormChangeHook>,
               "an accessor is used as a class only");
-
-std::vector<std::string> Words(std::string_view Text) {
-    std::istringstream In{std::string(Text)};
-    std::vector<std::string> Result;
-    for (std::string W; In >> W;)
-        Result.push_back(W);
-    return Result;
-}
-
-std::string Utf8(std::u16string_view S) {
-    return Rtl::Utf16ToUtf8(S);
-}
 
 // A handler object of either shape. It logs its name; as a get-text handler it also
 // appends its name to the cell text, so the final text shows who saw what.

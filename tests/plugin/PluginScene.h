@@ -7,15 +7,14 @@
 #include <Rtl/SysUtils.h>
 #include <Win/Windows.h>
 
+#include <MenuCaptions.h>
+#include <PackagePath.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-inline std::string PackagePath(const std::string& Name) {
-    return std::string(LUMIVEX_PACKAGE_DIR) + "/" + Name + ".so";
-}
 
 class PluginScene : public testing::Test {
 protected:
@@ -33,11 +32,3 @@ protected:
 
     std::unique_ptr<Ide::TEmulatedIde> Ide;
 };
-
-// Captions of a menu item's items, in order.
-inline std::vector<std::u16string> Captions(const Vcl::TMenuItem* Items) {
-    std::vector<std::u16string> R;
-    for (int I = 0; I < Items->Count(); ++I)
-        R.push_back(Items->Items(I)->Caption());
-    return R;
-}

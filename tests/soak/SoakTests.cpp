@@ -6,6 +6,8 @@
 #include <Rtl/SysUtils.h>
 #include <Win/Windows.h>
 
+#include <PackagePath.h>
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -18,10 +20,6 @@
 namespace {
 
 using Ide::TEmulatedIde;
-
-std::string PackagePath() {
-    return std::string(LUMIVEX_PACKAGE_DIR) + "/Lumivex110.so";
-}
 
 unsigned SeedFromEnvironment() {
     if (const char* S = std::getenv("LUMIVEX_SOAK_SEED"))
@@ -51,7 +49,7 @@ public:
     }
 
     void Cycle() {
-        FIde.LoadPackage(PackagePath());
+        FIde.LoadPackage(PackagePath("Lumivex110"));
         int Steps = Pick(5, 25);
         for (int I = 0; I < Steps; ++I) {
             Step();

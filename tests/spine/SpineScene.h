@@ -8,17 +8,15 @@
 #include <Vcl/Forms.h>
 #include <Win/Windows.h>
 
+#include <PackagePath.h>
+#include <TestText.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-inline std::string PackagePath(const std::string& Name) {
-    return std::string(LUMIVEX_PACKAGE_DIR) + "/" + Name + ".so";
-}
 
 inline constexpr std::u16string_view Marker = u"Lumivex_Component";
 
@@ -40,14 +38,6 @@ inline std::vector<Vcl::TCustomForm*> FormsWithMarker() {
     for (int I = 0; I < Vcl::Screen->FormCount(); ++I)
         if (Vcl::Screen->Forms(I)->FindComponent(Marker) != nullptr)
             R.push_back(Vcl::Screen->Forms(I));
-    return R;
-}
-
-inline std::vector<std::string> Words(std::string_view Text) {
-    std::istringstream In{std::string(Text)};
-    std::vector<std::string> R;
-    for (std::string W; In >> W;)
-        R.push_back(W);
     return R;
 }
 

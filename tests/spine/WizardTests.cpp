@@ -3,6 +3,7 @@
 
 #include "SpineScene.h"
 
+#include <MenuCaptions.h>
 #include <ToolsApi/ToolsAPI.h>
 
 using ToolsApi::TOTAFileNotification;
@@ -16,11 +17,7 @@ const std::vector<std::u16string> IdeWatchMenu = {
     u"Copy Watch &Name", u"&Stay on Top",  u"Dock&able"};
 
 std::vector<std::u16string> MenuCaptions(const Ide::TWatchWindow& Window) {
-    std::vector<std::u16string> R;
-    const auto* Items = Window.WatchMenu()->Items();
-    for (int I = 0; I < Items->Count(); ++I)
-        R.push_back(Items->Items(I)->Caption());
-    return R;
+    return Captions(Window.WatchMenu()->Items());
 }
 
 // --- Desktop loads -------------------------------------------------------------------

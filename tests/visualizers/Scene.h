@@ -6,15 +6,13 @@
 #include <Vcl/Forms.h>
 #include <Win/Windows.h>
 
+#include <TestText.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace VisualizerTests {
-
-inline std::string Utf8(std::u16string_view S) {
-    return Rtl::Utf16ToUtf8(S);
-}
 
 // Whether Form is one of the screen's living forms.
 inline bool IsAlive(const Vcl::TCustomForm* Form) {
