@@ -5,6 +5,8 @@
 #include <Rtl/SysUtils.h>
 #include <u_LumivexModifyFormHandler.h>
 
+#include "FuzzInput.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,15 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const char Letter = static_cast<char>(Data[0]);
     ++Data;
     --Size;
-    // Odd sizes read the expression byte by byte, so that the fuzzer easily builds
-    // commas and ASCII; even sizes read UTF-16 code units and reach every character.
-    std::u16string Expression;
-    if (Size % 2 == 1) {
-        Expression.assign(Data, Data + Size);
-    } else {
-        for (std::size_t I = 0; I + 1 < Size; I += 2)
-            Expression += static_cast<char16_t>(Data[I] | Data[I + 1] << 8);
-    }
+    // The rest is the expression; read byte by byte, it easily holds commas.
+    const std::u16string Expression = FuzzText(Data, Size);
 
     const std::u16string R = Lumivex::AppendModifierText(Expression, Letter);
 

@@ -6,6 +6,7 @@
 #include <Rtl/SysUtils.h>
 #include <u_LumivexHandler.h>
 
+#include "FuzzInput.h"
 #include "UnquoteByParts.h"
 
 #include <cstdint>
@@ -23,15 +24,7 @@ namespace {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    // Odd sizes read the display byte by byte, so that the fuzzer easily builds the
-    // notation's ASCII; even sizes read UTF-16 code units and reach every character.
-    std::u16string Text;
-    if (Size % 2 == 1) {
-        Text.assign(Data, Data + Size);
-    } else {
-        for (std::size_t I = 0; I + 1 < Size; I += 2)
-            Text += static_cast<char16_t>(Data[I] | Data[I + 1] << 8);
-    }
+    const std::u16string Text = FuzzText(Data, Size);
 
     const std::u16string R = Lumivex::UnquoteDebuggerString(Text);
 
