@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,25 @@ TEST_F(Tree, DeletingTheFocusedNodeLeavesNoFocus) {
     EXPECT_EQ(Subject.NodeCount(), 2);
     Subject.Clear();
     EXPECT_EQ(Subject.NodeCount(), 0);
+}
+
+TEST_F(Tree, EachRowCarriesItsOwnDataUntilItIsDeleted) {
+    auto First = std::make_shared<int>(1);
+    auto Second = std::make_shared<int>(2);
+    std::weak_ptr<int> FirstSeen = First, SecondSeen = Second;
+    PVirtualNode A = Subject.AddChild(std::move(First));
+    PVirtualNode B = Subject.AddChild(std::move(Second));
+    ASSERT_NE(Subject.GetNodeData<std::shared_ptr<int>>(A), nullptr);
+    EXPECT_EQ(**Subject.GetNodeData<std::shared_ptr<int>>(A), 1);
+    EXPECT_EQ(**Subject.GetNodeData<std::shared_ptr<int>>(B), 2);
+    EXPECT_EQ(Subject.GetNodeData<int>(A), nullptr) << "data of another type";
+    EXPECT_EQ(Subject.GetNodeData<std::shared_ptr<int>>(Nodes[0]), nullptr) << "a row without";
+    EXPECT_EQ(Subject.GetNodeData<std::shared_ptr<int>>(nullptr), nullptr);
+    Subject.DeleteNode(A);
+    EXPECT_TRUE(FirstSeen.expired()) << "the data goes with its row";
+    EXPECT_FALSE(SecondSeen.expired());
+    Subject.Clear();
+    EXPECT_TRUE(SecondSeen.expired());
 }
 
 TEST_F(Tree, TreeDestroyedWithAPaintPendingIsNotPainted) {

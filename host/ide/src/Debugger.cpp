@@ -2,7 +2,7 @@
 
 namespace Ide {
 
-std::u16string StripDisplayModifier(const std::u16string& Expression) {
+std::u16string_view StripDisplayModifier(std::u16string_view Expression) {
     std::size_t I = Expression.size();
     auto AlNum = [](char16_t C) {
         return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
@@ -18,12 +18,12 @@ void TDebugger::SetValue(const std::u16string& Expression, const std::u16string&
     FValues[Expression] = Display;
 }
 
-std::u16string TDebugger::Evaluate(const std::u16string& Expression) const {
-    std::u16string Name = StripDisplayModifier(Expression);
+std::u16string TDebugger::Evaluate(std::u16string_view Expression) const {
+    std::u16string_view Name = StripDisplayModifier(Expression);
     auto It = FValues.find(Name);
     if (It != FValues.end())
         return It->second;
-    return u"E2003 Undeclared identifier: '" + Name + u"'";
+    return u"E2003 Undeclared identifier: '" + std::u16string(Name) + u"'";
 }
 
 } // namespace Ide

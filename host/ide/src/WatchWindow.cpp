@@ -1,7 +1,5 @@
 #include <Ide/WatchWindow.h>
 
-#include <algorithm>
-
 namespace Ide {
 
 using namespace VirtualTrees;
@@ -32,31 +30,48 @@ TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, const TDebugger& Debugger)
 }
 
 PVirtualNode TWatchWindow::AddWatch(const std::u16string& Expression) {
-    PVirtualNode Node = FTree->AddChild();
-    FExpressions.push_back(Expression);
-    FNodes.push_back(Node);
-    return Node;
+    return FTree ? FTree->AddChild(Expression) : nullptr;
 }
 
-PVirtualNode TWatchWindow::FindWatch(const std::u16string& Expression) const {
-    auto It = std::find(FExpressions.begin(), FExpressions.end(), Expression);
-    return It == FExpressions.end() ? nullptr
-                                    : FNodes[static_cast<std::size_t>(It - FExpressions.begin())];
+PVirtualNode TWatchWindow::FindWatch(std::u16string_view Expression) const {
+    for (int I = 0; FTree && I < FTree->NodeCount(); ++I)
+        if (auto* E = FTree->GetNodeData<std::u16string>(FTree->Nodes(I)); E && *E == Expression)
+            return FTree->Nodes(I);
+    return nullptr;
 }
 
-std::u16string TWatchWindow::ExpressionOf(PVirtualNode Node) const {
-    auto It = std::find(FNodes.begin(), FNodes.end(), Node);
-    return It == FNodes.end() ? std::u16string()
-                              : FExpressions[static_cast<std::size_t>(It - FNodes.begin())];
+std::vector<std::u16string> TWatchWindow::Watches() const {
+    std::vector<std::u16string> R;
+    for (int I = 0; FTree && I < FTree->NodeCount(); ++I)
+        if (auto* E = FTree->GetNodeData<std::u16string>(FTree->Nodes(I)))
+            R.push_back(*E);
+    return R;
+}
+
+std::u16string_view TWatchWindow::ExpressionOf(PVirtualNode Node) const {
+    const auto* E = FTree ? FTree->GetNodeData<std::u16string>(Node) : nullptr;
+    return E ? std::u16string_view(*E) : std::u16string_view();
 }
 
 void TWatchWindow::TreeGetText(Vcl::TCustomControl*, PVirtualNode Node, TColumnIndex Column,
                                TVSTTextType, std::u16string& CellText) {
-    std::u16string Expression = ExpressionOf(Node);
+    std::u16string_view Expression = ExpressionOf(Node);
     if (Column == 0)
         CellText = Expression;
     else if (Column == 1)
         CellText = FDebugger.Evaluate(Expression);
+}
+
+void TWatchWindow::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
+    Vcl::TForm::Notification(AComponent, Operation);
+    if (Operation != Rtl::TOperation::opRemove || AComponent != FTree || FTree == nullptr)
+        return;
+    // The watches are the tree's rows: a tree that dies is forgotten; one moved to
+    // another owner is kept, and heard of when it dies there.
+    if (FTree->IsDestroying())
+        FTree = nullptr;
+    else
+        FTree->FreeNotification(this);
 }
 
 } // namespace Ide

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace VirtualTrees {
 
@@ -24,8 +25,8 @@ const Rtl::TEventPropInfo* TVirtualStringTree::FindPublishedEvent(std::string_vi
     return Vcl::TCustomControl::FindPublishedEvent(Name);
 }
 
-PVirtualNode TVirtualStringTree::AddChild() {
-    FNodes.push_back(std::make_unique<TNode>());
+PVirtualNode TVirtualStringTree::AddChild(std::any Data) {
+    FNodes.push_back(std::make_unique<TNode>(std::move(Data)));
     Invalidate();
     return FNodes.back().get();
 }

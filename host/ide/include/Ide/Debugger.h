@@ -1,8 +1,10 @@
 #pragma once
 // The emulated debugger: named values with the texts it displays for them.
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
@@ -17,14 +19,14 @@ public:
     // Evaluates an expression: a trailing display-modifier group (a comma followed
     // by letters and digits) is dropped, the rest looked up. An unknown name gives
     // the IDE's error text.
-    std::u16string Evaluate(const std::u16string& Expression) const;
+    std::u16string Evaluate(std::u16string_view Expression) const;
 
 private:
-    std::map<std::u16string, std::u16string> FValues;
+    std::map<std::u16string, std::u16string, std::less<>> FValues;
 };
 
 // Expression without its trailing ",LETTERS" group.
-std::u16string StripDisplayModifier(const std::u16string& Expression);
+std::u16string_view StripDisplayModifier(std::u16string_view Expression);
 
 } // namespace Ide
 

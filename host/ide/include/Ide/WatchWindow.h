@@ -8,6 +8,7 @@
 #include <VirtualTrees/VirtualTrees.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The platform is shared by every module that links it.
@@ -20,27 +21,31 @@ public:
     TWatchWindow(Rtl::TComponent* AOwner, const TDebugger& Debugger);
     std::string_view ClassName() const override { return "TWatchWindow"; }
 
+    // Null once the tree is destroyed by another owner it was moved to.
     VirtualTrees::TVirtualStringTree* WatchTree() const { return FTree; }
     Vcl::TPopupMenu* WatchMenu() const { return FMenu; }
 
-    // Adds a row for the expression; the value comes from the debugger.
+    // Adds a row for the expression; the value comes from the debugger. The row
+    // carries its expression, so the watches are the tree's rows, whoever deletes one.
     VirtualTrees::PVirtualNode AddWatch(const std::u16string& Expression);
-    // The row of a watch, or null.
-    VirtualTrees::PVirtualNode FindWatch(const std::u16string& Expression) const;
-    const std::vector<std::u16string>& Watches() const { return FExpressions; }
-    std::u16string ExpressionOf(VirtualTrees::PVirtualNode Node) const;
+    // The first row of a watch, or null.
+    VirtualTrees::PVirtualNode FindWatch(std::u16string_view Expression) const;
+    // The expressions of the watch rows, top to bottom.
+    std::vector<std::u16string> Watches() const;
+    // Empty for no row or a row without an expression.
+    std::u16string_view ExpressionOf(VirtualTrees::PVirtualNode Node) const;
 
     // The IDE's own get-text handler.
     void TreeGetText(Vcl::TCustomControl* Sender, VirtualTrees::PVirtualNode Node,
                      VirtualTrees::TColumnIndex Column, VirtualTrees::TVSTTextType TextType,
                      std::u16string& CellText);
 
+    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
+
 private:
-    const TDebugger& FDebugger;               // the IDE's, which outlives its windows
-    VirtualTrees::TVirtualStringTree* FTree;  // owned by this form
-    Vcl::TPopupMenu* FMenu;                   // owned by this form
-    std::vector<std::u16string> FExpressions; // by row
-    std::vector<VirtualTrees::PVirtualNode> FNodes;
+    const TDebugger& FDebugger;              // the IDE's, which outlives its windows
+    VirtualTrees::TVirtualStringTree* FTree; // owned by this form, or cleared when it dies
+    Vcl::TPopupMenu* FMenu;                  // owned by this form
 };
 
 } // namespace Ide

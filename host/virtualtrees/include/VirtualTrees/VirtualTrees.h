@@ -4,6 +4,7 @@
 
 #include <VirtualTrees/VirtualTreeTypes.h>
 
+#include <any>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,13 +24,18 @@ public:
     int ColumnCount() const { return FColumnCount; }
     void SetColumnCount(int Value) { FColumnCount = Value; }
 
-    // Rows, top to bottom; all of them are visible.
-    PVirtualNode AddChild();
+    // Rows, top to bottom; all of them are visible. A row carries the data it is
+    // added with (none by default) until it is deleted.
+    PVirtualNode AddChild(std::any Data = {});
     void DeleteNode(PVirtualNode Node);
     void Clear();
     int NodeCount() const { return static_cast<int>(FNodes.size()); }
     PVirtualNode Nodes(int Index) const;
     int IndexOfNode(PVirtualNode Node) const;
+    // The data of a row of this tree, when it is a T; else (or for no row) null.
+    template <class T> T* GetNodeData(PVirtualNode Node) const {
+        return Node ? std::any_cast<T>(&static_cast<TNode*>(Node)->Data) : nullptr;
+    }
 
     // Moving the focus asks OnFocusChanging first; a handler that clears Allowed
     // keeps the focus where it is. Returns whether the focus moved.
@@ -56,7 +62,9 @@ public:
     TVTFocusChangingEvent OnFocusChanging;
 
 private:
-    struct TNode {};
+    struct TNode {
+        std::any Data;
+    };
     std::vector<std::unique_ptr<TNode>> FNodes;
     int FColumnCount = 1;
     PVirtualNode FFocusedNode = nullptr; // one of FNodes, or null

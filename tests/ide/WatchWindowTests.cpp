@@ -1,0 +1,73 @@
+#include <Ide/WatchWindow.h>
+
+#include <Win/Windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Ide::TWatchWindow;
+using VirtualTrees::PVirtualNode;
+
+namespace {
+
+using TCells = std::vector<std::vector<std::u16string>>;
+
+class WatchList : public testing::Test {
+protected:
+    void SetUp() override {
+        Debugger.SetValue(u"A", u"1");
+        Debugger.SetValue(u"B", u"2");
+        Debugger.SetValue(u"C", u"3");
+        for (auto* E : {u"A", u"B"})
+            Window->AddWatch(E);
+    }
+    void TearDown() override {
+        Window.reset();
+        Win::ProcessMessages();
+    }
+    const TCells& Painted() {
+        Window->WatchTree()->Paint();
+        return Window->WatchTree()->PaintedCells();
+    }
+
+    Ide::TDebugger Debugger;
+    std::unique_ptr<TWatchWindow> Window = std::make_unique<TWatchWindow>(nullptr, Debugger);
+};
+
+} // namespace
+
+TEST_F(WatchList, ARowDeletedByTheTreeTakesItsWatchWithIt) {
+    Window->WatchTree()->DeleteNode(Window->FindWatch(u"A"));
+    // The new row may well take the freed row's place in memory.
+    PVirtualNode C = Window->AddWatch(u"C");
+    EXPECT_EQ(Window->ExpressionOf(C), u"C");
+    EXPECT_EQ(Painted(), (TCells{{u"B", u"2"}, {u"C", u"3"}}));
+    EXPECT_EQ(Window->Watches(), (std::vector<std::u16string>{u"B", u"C"}));
+    EXPECT_EQ(Window->FindWatch(u"A"), nullptr);
+    EXPECT_EQ(Window->FindWatch(u"C"), C);
+}
+
+TEST_F(WatchList, OnlyRowsAddedAsWatchesAreWatches) {
+    PVirtualNode Bare = Window->WatchTree()->AddChild();
+    Window->AddWatch(u"");
+    EXPECT_EQ(Window->ExpressionOf(Bare), u"");
+    EXPECT_EQ(Window->Watches(), (std::vector<std::u16string>{u"A", u"B", u""}));
+    EXPECT_EQ(Window->FindWatch(u""), Window->WatchTree()->Nodes(3));
+    EXPECT_EQ(Painted().at(2),
+              (std::vector<std::u16string>{u"", u"E2003 Undeclared identifier: ''"}));
+}
+
+TEST_F(WatchList, ATreeMovedAwayKeepsItsWatchesUntilItDies) {
+    {
+        Rtl::TComponent Elsewhere(nullptr);
+        Elsewhere.InsertComponent(Window->WatchTree());
+        EXPECT_EQ(Window->Watches(), (std::vector<std::u16string>{u"A", u"B"}));
+    }
+    EXPECT_EQ(Window->WatchTree(), nullptr);
+    EXPECT_TRUE(Window->Watches().empty());
+    EXPECT_EQ(Window->FindWatch(u"A"), nullptr);
+    EXPECT_EQ(Window->AddWatch(u"C"), nullptr);
+}
