@@ -1,6 +1,7 @@
 // lumivex-convert: the plug-in's conversions of debugger display texts as a filter
 // for values copied out of the watch list or the Evaluate/Modify dialog.
 
+#include <LocaleList.h>
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 #include <u_LumivexHandler.h>
@@ -57,19 +58,9 @@ struct TOptions {
     std::optional<std::string> Locale, DecimalSeparator, ShortDate, LongTime, Am, Pm;
 };
 
-std::string LocaleList() {
-    std::string R;
-    for (const auto& Name : Rtl::LocaleNames()) {
-        if (!R.empty())
-            R += ", ";
-        R += Rtl::Utf16ToUtf8(Name);
-    }
-    return R;
-}
-
 void PrintHelp() {
     std::fputs(std::string(UsageText).c_str(), stdout);
-    std::fputs(LocaleList().c_str(), stdout);
+    std::fputs(Programs::LocaleList().c_str(), stdout);
     std::fputs(std::string(UsageTail).c_str(), stdout);
 }
 
@@ -159,7 +150,8 @@ Rtl::TFormatSettings BuildSettings(const TOptions& O) {
     Rtl::TFormatSettings S = Rtl::GetDefaultFormatSettings();
     if (O.Locale) {
         if (!Rtl::TryGetLocaleFormatSettings(DecodeUtf8(*O.Locale, "the value of --locale"), S))
-            throw TUsageError{"unknown locale '" + *O.Locale + "'; known: " + LocaleList()};
+            throw TUsageError{"unknown locale '" + *O.Locale +
+                              "'; known: " + Programs::LocaleList()};
     }
     if (O.DecimalSeparator) {
         std::u16string C = DecodeUtf8(*O.DecimalSeparator, "the value of --decimal-separator");

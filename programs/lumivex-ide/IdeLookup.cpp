@@ -80,10 +80,15 @@ Vcl::TToolButton* FindToolButton(const Vcl::TToolBar* ToolBar, std::u16string_vi
     return nullptr;
 }
 
-Vcl::TPopupMenu* ModifiersMenu(const Ide::TEmulatedIde* Ide) {
+Vcl::TToolButton* ModifiersButton(const Ide::TEmulatedIde* Ide) {
     if (Ide == nullptr || Ide->EvalDialog() == nullptr)
         return nullptr;
     auto* Button = FindToolButton(Ide->EvalDialog()->ToolBar(), u"Modifiers");
+    return Button != nullptr && Button->DropdownMenu() != nullptr ? Button : nullptr;
+}
+
+Vcl::TPopupMenu* ModifiersMenu(const Ide::TEmulatedIde* Ide) {
+    auto* Button = ModifiersButton(Ide);
     return Button != nullptr ? Button->DropdownMenu() : nullptr;
 }
 

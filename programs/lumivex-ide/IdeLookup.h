@@ -28,7 +28,9 @@ std::vector<std::u16string> Captions(const Vcl::TMenuItem* Parent);
 // Tool bar buttons, left to right.
 std::vector<std::u16string> Captions(const Vcl::TToolBar* ToolBar);
 Vcl::TToolButton* FindToolButton(const Vcl::TToolBar* ToolBar, std::u16string_view Caption);
-// The dialog's "Modifiers" drop-down menu, or null.
+// The dialog's "Modifiers" button when it has a drop-down menu, or null.
+Vcl::TToolButton* ModifiersButton(const Ide::TEmulatedIde* Ide);
+// That button's drop-down menu, or null.
 Vcl::TPopupMenu* ModifiersMenu(const Ide::TEmulatedIde* Ide);
 
 } // namespace Scenario

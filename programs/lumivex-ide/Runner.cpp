@@ -14,10 +14,6 @@ namespace {
 
 using K = TCommandKind;
 
-std::string Narrow(std::u16string_view S) {
-    return Escape(S);
-}
-
 std::string Listed(const std::vector<std::u16string>& Items) {
     return "\"" + JoinList(Items) + "\"";
 }
@@ -26,10 +22,6 @@ std::string Listed(const std::vector<std::u16string>& Items) {
 
 TRunner::TRunner(TRunOptions Options, std::ostream& Out, std::ostream& Err)
     : FOptions(std::move(Options)), FOut(Out), FErr(Err) {}
-
-TRunner::~TRunner() {
-    FIde.reset();
-}
 
 void TRunner::Fail(const std::string& What) const {
     throw ECheckFailed(FScript->FileName + ":" + std::to_string(FCommand->Line) + ": " + What);
@@ -40,11 +32,12 @@ void TRunner::Expect(bool Held, const std::string& Expected, const std::string& 
         Fail("expected " + Expected + ", got " + Got);
 }
 
-void TRunner::ProcessMessages(const TScript& Script, int Line) {
+void TRunner::ProcessMessages(int Line) {
     try {
         Win::ProcessMessages();
     } catch (const std::exception& E) {
-        FErr << Script.FileName << ":" << Line << ": an event handler raised: " << E.what() << "\n";
+        FErr << FScript->FileName << ":" << Line << ": an event handler raised: " << E.what()
+             << "\n";
         ++FErrorCount;
     }
 }
@@ -118,10 +111,10 @@ void TRunner::Run(const TScript& Script) {
             ++FErrorCount;
         }
         // Between a user's actions the loop runs until idle; the clock stands still.
-        ProcessMessages(Script, C.Line);
+        ProcessMessages(C.Line);
     }
     FIde.reset();
-    ProcessMessages(Script, 0);
+    ProcessMessages(0);
     FCommand = nullptr;
 }
 
@@ -232,11 +225,12 @@ void TRunner::Execute(const TCommand& C) {
         Dialog().Expression()->SetText(C.Text);
         return;
     case K::Modifier: {
-        auto* Button = FindToolButton(Dialog().ToolBar(), u"Modifiers");
-        if (Button == nullptr || Button->DropdownMenu() == nullptr)
+        auto& D = Dialog();
+        auto* Button = ModifiersButton(FIde.get());
+        if (Button == nullptr)
             Fail("the Evaluate/Modify dialog has no \"Modifiers\" drop-down button (its tool "
                  "bar has " +
-                 Listed(Captions(Dialog().ToolBar())) + ")");
+                 Listed(Captions(D.ToolBar())) + ")");
         auto* Item = FindItem(Button->DropdownMenu()->Items(), C.Text);
         if (Item == nullptr)
             Fail("the \"Modifiers\" menu has no item " + Quote(C.Text) + " (it has " +
@@ -273,7 +267,7 @@ void TRunner::Execute(const TCommand& C) {
     case K::ExpectCell: {
         auto& W = Watches();
         auto* Tree = W.WatchTree();
-        std::string Expected = "cell " + Narrow(C.Expr) + " = " + Quote(C.Text);
+        std::string Expected = "cell " + Escape(C.Expr) + " = " + Quote(C.Text);
         auto* Node = W.FindWatch(C.Expr);
         if (Node == nullptr)
             Fail("expected " + Expected + ", got no such watch");
@@ -301,7 +295,7 @@ void TRunner::Execute(const TCommand& C) {
         return;
     }
     case K::ExpectWindowText: {
-        std::string Expected = "window " + Narrow(C.Expr) + " = " + Quote(C.Text);
+        std::string Expected = "window " + Escape(C.Expr) + " = " + Quote(C.Text);
         auto* Form = FindForeignForm(&CurrentIde(), C.Expr);
         if (Form == nullptr)
             Fail("expected " + Expected + ", got no such window");
@@ -314,7 +308,7 @@ void TRunner::Execute(const TCommand& C) {
     case K::ExpectWindowState: {
         auto* Form = FindForeignForm(&CurrentIde(), C.Expr);
         std::u16string Got = Form == nullptr ? u"absent" : Form->Visible() ? u"visible" : u"hidden";
-        Expect(Got == C.Text, "window " + Narrow(C.Expr) + " " + Narrow(C.Text), Narrow(Got));
+        Expect(Got == C.Text, "window " + Escape(C.Expr) + " " + Escape(C.Text), Escape(Got));
         return;
     }
     case K::ExpectWindows: {

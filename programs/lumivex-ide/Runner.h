@@ -31,7 +31,6 @@ struct TRunOptions {
 class TRunner {
 public:
     TRunner(TRunOptions Options, std::ostream& Out, std::ostream& Err);
-    ~TRunner();
     TRunner(const TRunner&) = delete;
     TRunner& operator=(const TRunner&) = delete;
 
@@ -44,7 +43,7 @@ public:
 private:
     // Lets the message loop run until idle; what an event handler raises there is
     // reported like a command's error.
-    void ProcessMessages(const TScript& Script, int Line);
+    void ProcessMessages(int Line);
     void Execute(const TCommand& C);
     [[noreturn]] void Fail(const std::string& What) const;
     void Expect(bool Held, const std::string& Expected, const std::string& Got) const;

@@ -1,5 +1,6 @@
 #include "Scenario.h"
 
+#include <LocaleList.h>
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 
@@ -207,10 +208,8 @@ TCommand ParseLine(const std::string& FileName, int Line, std::string_view Text)
         C.Text = Wide(P.Argument("'locale NAME'"));
         Rtl::TFormatSettings Unused;
         if (!Rtl::TryGetLocaleFormatSettings(C.Text, Unused)) {
-            std::string Known;
-            for (const auto& Name : Rtl::LocaleNames())
-                Known += (Known.empty() ? "" : ", ") + Rtl::Utf16ToUtf8(Name);
-            P.Fail("unknown locale '" + std::string(P.Rest()) + "' (known: " + Known + ")");
+            P.Fail("unknown locale '" + std::string(P.Rest()) +
+                   "' (known: " + Programs::LocaleList() + ")");
         }
     } else if (Word == "load") {
         C.Kind = K::Load;
