@@ -296,6 +296,16 @@ TEST_F(ToolBar, RemainingButtonsCloseTheGap) {
     EXPECT_EQ(Bar->ButtonCount(), 1) << "a button elsewhere is no button of the bar";
 }
 
+TEST_F(ToolBar, ButtonAlignedToTheClientIsListedOnce) {
+    auto* A = new Vcl::TToolButton(Form.get());
+    A->SetName(u"A");
+    A->SetAlign(Vcl::TAlign::alClient);
+    A->SetParent(Bar); // the bar aligns it as a control before it lists it
+    EXPECT_EQ(Order(), u"A");
+    Bar->SetBounds(0, 0, 200, 29);
+    EXPECT_EQ(Order(), u"A");
+}
+
 TEST_F(ToolBar, ClientToScreenAddsTheOriginsOfFormBarAndButton) {
     Form->SetBounds(200, 100, 400, 300);
     Bar->SetBounds(5, 7, 300, 29);

@@ -17,13 +17,6 @@ void PlaceButton(std::vector<TToolButton*>& Buttons, TToolButton* Button) {
     Buttons.insert(At, Button);
 }
 
-// The button's tool bar while it still is one: once the bar's own destructor has
-// run (it then takes its controls down as a plain windowed control) its button list
-// is gone, and the buttons leave it only as controls.
-TToolBar* LiveToolBar(TToolBar* Bar, TWinControl* Parent) {
-    return Bar != nullptr && dynamic_cast<TToolBar*>(Parent) == Bar ? Bar : nullptr;
-}
-
 } // namespace
 
 TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
@@ -68,22 +61,29 @@ TToolButton::~TToolButton() {
     SetParent(nullptr);
 }
 
+// The parent while it still is a tool bar (once the bar's own destructor has run,
+// it takes its controls down as a plain windowed control, its button list gone)
+// and lists the button: one just parented, not yet listed, is aligned as a control.
+TToolBar* TToolButton::LiveToolBar() const {
+    auto* Bar = dynamic_cast<TToolBar*>(Parent());
+    return Bar != nullptr && std::ranges::find(Bar->FButtons, this) != Bar->FButtons.end()
+               ? Bar
+               : nullptr;
+}
+
 void TToolButton::SetParent(TWinControl* AParent) {
     if (AParent == Parent())
         return;
-    if (auto* Old = LiveToolBar(FToolBar, Parent()))
+    if (auto* Old = LiveToolBar())
         Old->RemoveButton(this);
-    FToolBar = nullptr;
     TGraphicControl::SetParent(AParent);
-    if (auto* Bar = dynamic_cast<TToolBar*>(AParent)) {
-        FToolBar = Bar;
+    if (auto* Bar = dynamic_cast<TToolBar*>(AParent))
         Bar->InsertButton(this);
-    }
 }
 
 void TToolButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    auto* Bar = LiveToolBar(FToolBar, Parent());
+    auto* Bar = LiveToolBar();
     if (Bar == nullptr || Bar->FRepositioning)
         return;
     // Moved by someone else than the tool bar: it takes its place by its new Left.

@@ -68,7 +68,8 @@ public:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    TToolBar* FToolBar = nullptr;        // our parent, while we are on it
+    // The tool bar that lists this button, or null.
+    TToolBar* LiveToolBar() const;
     TPopupMenu* FDropdownMenu = nullptr; // cleared by the removal notification
     TToolButtonStyle FStyle = TToolButtonStyle::tbsButton;
     bool FEnableDropdown = false;
