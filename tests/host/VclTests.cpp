@@ -492,6 +492,10 @@ TEST_P(MemoLines, AreReadFromTheText) {
         for (int I = 0; I < Memo.Lines().Count(); ++I)
             EXPECT_EQ(Memo.Lines()[I], C.Lines[static_cast<std::size_t>(I)]);
         EXPECT_THROW(Memo.Lines().Get(Memo.Lines().Count()), Rtl::EListError);
+        std::u16string Joined;
+        for (const auto& L : C.Lines)
+            Joined += L + u"\r\n";
+        EXPECT_EQ(Memo.Lines().Text(), Joined) << "every line with a break after it";
     }
 }
 

@@ -77,6 +77,16 @@ void TMemoStrings::Add(std::u16string_view S) {
     FMemo.SetText(T);
 }
 
+std::u16string TMemoStrings::Text() const {
+    // Split once: every Count and Get would split the whole text again.
+    std::u16string R;
+    for (const auto& Line : EditLines(FMemo.GetText())) {
+        R += Line;
+        R += u"\r\n";
+    }
+    return R;
+}
+
 void TMemoStrings::SetText(std::u16string_view Value) {
     FMemo.SetText(AdjustLineBreaks(Value));
 }

@@ -31,6 +31,7 @@ public:
     std::u16string Get(int Index) const override;
     void Clear() override;
     void Add(std::u16string_view S) override;
+    std::u16string Text() const override;
     // Every line break (CR LF, CR or LF) goes into the window as CR LF.
     void SetText(std::u16string_view Value) override;
 
