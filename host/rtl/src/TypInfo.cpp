@@ -33,11 +33,13 @@ std::string_view GetEventPropTypeName(TObject* Instance, std::string_view Name) 
     return RequireEventProp(Instance, Name).TypeName;
 }
 
-void CheckEventPropShape(TObject* Instance, std::string_view Name, std::string_view TypeName) {
-    auto Actual = GetEventPropTypeName(Instance, Name);
-    if (Actual != TypeName)
+const TEventPropInfo& CheckEventPropShape(TObject* Instance, std::string_view Name,
+                                          std::string_view TypeName) {
+    const TEventPropInfo& P = RequireEventProp(Instance, Name);
+    if (P.TypeName != TypeName)
         throw EPropertyError(u"Property " + AsciiToUtf16(Name) + u" is of type " +
-                             AsciiToUtf16(Actual) + u", not " + AsciiToUtf16(TypeName));
+                             AsciiToUtf16(P.TypeName) + u", not " + AsciiToUtf16(TypeName));
+    return P;
 }
 
 } // namespace Rtl

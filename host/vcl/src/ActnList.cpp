@@ -8,12 +8,8 @@ namespace Vcl {
 
 const Rtl::TEventPropInfo* TAction::FindPublishedEvent(std::string_view Name) const {
     // Written through the setter, as the property is.
-    static const std::array Table = {Rtl::TEventPropInfo{
-        "OnExecute", Rtl::TEventTypeName<Rtl::TNotifyEvent>::Value,
-        [](const Rtl::TObject& I) { return static_cast<const TAction&>(I).OnExecute().ToMethod(); },
-        [](Rtl::TObject& I, const Rtl::TMethod& V) {
-            static_cast<TAction&>(I).SetOnExecute(Rtl::TNotifyEvent::FromMethod(V));
-        }}};
+    static const std::array Table = {
+        Rtl::PublishEvent<TAction, &TAction::OnExecute, &TAction::SetOnExecute>("OnExecute")};
     if (auto* P = Rtl::FindEventProp(Table, Name))
         return P;
     return TComponent::FindPublishedEvent(Name);

@@ -11,12 +11,9 @@ TTimer::~TTimer() {
 }
 
 const Rtl::TEventPropInfo* TTimer::FindPublishedEvent(std::string_view Name) const {
-    static const std::array Table = {Rtl::TEventPropInfo{
-        "OnTimer", Rtl::TEventTypeName<TNotifyEvent>::Value,
-        [](const TObject& I) { return static_cast<const TTimer&>(I).OnTimer().ToMethod(); },
-        [](TObject& I, const Rtl::TMethod& V) {
-            static_cast<TTimer&>(I).SetOnTimer(TNotifyEvent::FromMethod(V));
-        }}};
+    // Written through the setter, which starts the timer.
+    static const std::array Table = {
+        Rtl::PublishEvent<TTimer, &TTimer::OnTimer, &TTimer::SetOnTimer>("OnTimer")};
     if (auto* P = Rtl::FindEventProp(Table, Name))
         return P;
     return TComponent::FindPublishedEvent(Name);

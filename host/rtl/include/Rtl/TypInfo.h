@@ -31,16 +31,17 @@ void SetMethodProp(TObject* Instance, std::string_view Name, const TMethod& Valu
 // The shape name of the published event, or EPropertyError.
 std::string_view GetEventPropTypeName(TObject* Instance, std::string_view Name);
 
-// Typed access: the event's shape must be E, else EPropertyError.
-void CheckEventPropShape(TObject* Instance, std::string_view Name, std::string_view TypeName);
+// Typed access: the event's shape must be E, else EPropertyError. The check returns
+// the event's row, for the access to go through without a second look-up.
+const TEventPropInfo& CheckEventPropShape(TObject* Instance, std::string_view Name,
+                                          std::string_view TypeName);
 
 template <class E> E GetEventProp(TObject* Instance, std::string_view Name) {
-    CheckEventPropShape(Instance, Name, TEventTypeName<E>::Value);
-    return E::FromMethod(GetMethodProp(Instance, Name));
+    return E::FromMethod(
+        CheckEventPropShape(Instance, Name, TEventTypeName<E>::Value).Get(*Instance));
 }
 template <class E> void SetEventProp(TObject* Instance, std::string_view Name, const E& Value) {
-    CheckEventPropShape(Instance, Name, TEventTypeName<E>::Value);
-    SetMethodProp(Instance, Name, Value.ToMethod());
+    CheckEventPropShape(Instance, Name, TEventTypeName<E>::Value).Set(*Instance, Value.ToMethod());
 }
 
 // Builds a table row for an event field of class C.
@@ -50,6 +51,16 @@ template <class C, auto Field> TEventPropInfo PublishEvent(std::string_view Name
         Name, TEventTypeName<E>::Value,
         [](const TObject& I) { return (static_cast<const C&>(I).*Field).ToMethod(); },
         [](TObject& I, const TMethod& V) { static_cast<C&>(I).*Field = E::FromMethod(V); }};
+}
+
+// Builds a table row for an event of class C read through Getter and written
+// through Setter, for a class that acts on its event being set.
+template <class C, auto Getter, auto Setter> TEventPropInfo PublishEvent(std::string_view Name) {
+    using E = std::remove_cvref_t<decltype((std::declval<const C&>().*Getter)())>;
+    return TEventPropInfo{
+        Name, TEventTypeName<E>::Value,
+        [](const TObject& I) { return (static_cast<const C&>(I).*Getter)().ToMethod(); },
+        [](TObject& I, const TMethod& V) { (static_cast<C&>(I).*Setter)(E::FromMethod(V)); }};
 }
 
 } // namespace Rtl
