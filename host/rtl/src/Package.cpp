@@ -1,9 +1,9 @@
 #include <Rtl/Package.h>
 #include <Rtl/SysUtils.h>
+#include <Rtl/System.h>
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <map>
 
 namespace Rtl {
@@ -102,14 +102,9 @@ const TPackageResource* FindResource(const void* Address, std::string_view Name)
     if (It == LoadedModules().end())
         return nullptr;
     const auto* T = It->second;
-    for (std::size_t I = 0; I < T->ResourceCount; ++I) {
-        std::string_view N = T->Resources[I].Name;
-        if (N.size() == Name.size() &&
-            std::equal(N.begin(), N.end(), Name.begin(), [](char A, char B) {
-                return AsciiUpper(static_cast<char16_t>(A)) == AsciiUpper(static_cast<char16_t>(B));
-            }))
+    for (std::size_t I = 0; I < T->ResourceCount; ++I)
+        if (SameClassName(T->Resources[I].Name, Name))
             return &T->Resources[I];
-    }
     return nullptr;
 }
 

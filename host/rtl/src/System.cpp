@@ -11,11 +11,10 @@ namespace Rtl {
 bool SameClassName(std::string_view A, std::string_view B) {
     if (A.size() != B.size())
         return false;
-    for (std::size_t I = 0; I < A.size(); ++I) {
-        auto Up = [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; };
-        if (Up(A[I]) != Up(B[I]))
+    for (std::size_t I = 0; I < A.size(); ++I)
+        if (AsciiUpper(static_cast<unsigned char>(A[I])) !=
+            AsciiUpper(static_cast<unsigned char>(B[I])))
             return false;
-    }
     return true;
 }
 

@@ -165,8 +165,4 @@ void TWinControl::AlignControls() {
     }
 }
 
-TPoint TWinControl::ClientOrigin() const {
-    return TControl::ClientOrigin();
-}
-
 } // namespace Vcl

@@ -55,13 +55,6 @@ TWindow* Find(HWND Wnd) {
     return It == W.end() ? nullptr : &It->second;
 }
 
-std::size_t Length(const WCHAR* S) {
-    std::size_t N = 0;
-    while (S[N] != 0)
-        ++N;
-    return N;
-}
-
 // Runs the posted work; returns whether there was any.
 bool RunPosted() {
     auto& S = State();
@@ -127,7 +120,7 @@ BOOL SetWindowTextW(HWND Wnd, const WCHAR* String) {
     auto* W = Find(Wnd);
     if (W == nullptr)
         return 0;
-    W->Text = String ? std::u16string(String, Length(String)) : std::u16string();
+    W->Text = String ? std::u16string(String) : std::u16string();
     return 1;
 }
 

@@ -120,8 +120,6 @@ public:
     void SetClientSize(int AWidth, int AHeight) { SetBounds(Left(), Top(), AWidth, AHeight); }
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
-    TPoint ClientOrigin() const override;
-
     // Lays out the aligned child controls in the client area.
     void AlignControls();
 
