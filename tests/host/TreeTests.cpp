@@ -116,6 +116,23 @@ TEST_F(Tree, InvalidatePaintsOnceAtTheNextLoop) {
     EXPECT_EQ(Elapsed(), 0u);
 }
 
+TEST_F(Tree, TreeInvalidatedWhilePaintingIsPaintedAgain) {
+    struct TInvalidator : Rtl::TObject {
+        void GetText(Vcl::TCustomControl* Sender, PVirtualNode, TColumnIndex,
+                     VirtualTrees::TVSTTextType, std::u16string&) {
+            if (Calls++ == 0)
+                static_cast<TVirtualStringTree*>(Sender)->Invalidate();
+        }
+        int Calls = 0;
+    } Invalidator;
+    Subject.OnGetText = VirtualTrees::TVSTGetTextEvent::Bind<&TInvalidator::GetText>(&Invalidator);
+    int Before = Subject.PaintCount();
+    Subject.Invalidate();
+    Win::ProcessMessages();
+    EXPECT_EQ(Subject.PaintCount(), Before + 2);
+    EXPECT_FALSE(Subject.PaintPending());
+}
+
 TEST_F(Tree, PaintingNowTakesThePendingPaint) {
     int Before = Subject.PaintCount();
     Subject.Invalidate();

@@ -176,14 +176,21 @@ TEST_F(MessageLoop, PostsUnderOneKeyAreCoalescedWhilePending) {
     int Key = 0;
     int Runs = 0;
     Win::PostMessageW(&Key, [&] { ++Runs; });
+    EXPECT_TRUE(Win::HasPendingMessage(&Key));
+    EXPECT_FALSE(Win::HasPendingMessage(&Runs)) << "nothing under another key";
     Win::PostMessageW(&Key, [&] { ++Runs; });
     Win::ProcessMessages();
     EXPECT_EQ(Runs, 1);
-    Win::PostMessageW(&Key, [&] { ++Runs; });
+    EXPECT_FALSE(Win::HasPendingMessage(&Key));
+    Win::PostMessageW(&Key, [&] {
+        ++Runs;
+        EXPECT_FALSE(Win::HasPendingMessage(&Key)) << "the work being handled is not pending";
+    });
     Win::ProcessMessages();
     EXPECT_EQ(Runs, 2) << "once handled, the key can be posted again";
     Win::PostMessageW(&Key, [&] { ++Runs; });
     Win::RemovePendingMessages(&Key);
+    EXPECT_FALSE(Win::HasPendingMessage(&Key));
     Win::ProcessMessages();
     EXPECT_EQ(Runs, 2);
 }

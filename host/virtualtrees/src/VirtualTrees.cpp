@@ -84,15 +84,12 @@ std::u16string TVirtualStringTree::GetText(PVirtualNode Node, TColumnIndex Colum
 }
 
 void TVirtualStringTree::Invalidate() {
-    if (FPaintPending)
-        return;
-    FPaintPending = true;
+    // Merged with a paint already pending, as paint messages are.
     Win::PostMessageW(this, [this] { Paint(); });
 }
 
 void TVirtualStringTree::Paint() {
     Win::RemovePendingMessages(this);
-    FPaintPending = false;
     ++FPaintCount;
     // A tree without columns still shows one cell per row, asked for as no column.
     constexpr TColumnIndex NoColumn = -1;

@@ -142,15 +142,18 @@ BOOL KillTimer(const void* Owner, UINT_PTR Id) {
 }
 
 void PostMessageW(const void* Key, std::function<void()> Work) {
-    auto& P = State().Posted;
-    if (Key != nullptr &&
-        std::any_of(P.begin(), P.end(), [&](const TPosted& M) { return M.Key == Key; }))
+    if (Key != nullptr && HasPendingMessage(Key))
         return;
-    P.push_back({Key, std::move(Work)});
+    State().Posted.push_back({Key, std::move(Work)});
 }
 
 void RemovePendingMessages(const void* Key) {
     std::erase_if(State().Posted, [&](const TPosted& M) { return M.Key == Key; });
+}
+
+bool HasPendingMessage(const void* Key) {
+    const auto& P = State().Posted;
+    return std::any_of(P.begin(), P.end(), [&](const TPosted& M) { return M.Key == Key; });
 }
 
 void ProcessMessages() {

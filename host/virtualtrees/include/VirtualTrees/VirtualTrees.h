@@ -53,7 +53,7 @@ public:
     void Invalidate() override;
     // Paints now: asks OnGetText for every visible cell and keeps what it shows.
     void Paint();
-    bool PaintPending() const { return FPaintPending; }
+    bool PaintPending() const { return Win::HasPendingMessage(this); }
     int PaintCount() const { return FPaintCount; }
     // What the last paint showed, by row and column.
     const std::vector<std::vector<std::u16string>>& PaintedCells() const { return FPainted; }
@@ -69,7 +69,6 @@ private:
     int FColumnCount = 1;
     PVirtualNode FFocusedNode = nullptr; // one of FNodes, or null
     TColumnIndex FFocusedColumn = 0;
-    bool FPaintPending = false;
     int FPaintCount = 0;
     std::vector<std::vector<std::u16string>> FPainted;
 };

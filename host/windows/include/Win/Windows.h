@@ -44,6 +44,8 @@ BOOL KillTimer(const void* Owner, UINT_PTR Id);
 void PostMessageW(const void* Key, std::function<void()> Work);
 // Drops the pending work posted under Key.
 void RemovePendingMessages(const void* Key);
+// Whether work posted under Key is pending (work being handled no longer is).
+bool HasPendingMessage(const void* Key);
 
 // Runs posted work and due timers until nothing is left to do at the current time.
 void ProcessMessages();
