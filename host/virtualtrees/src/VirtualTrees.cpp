@@ -26,9 +26,10 @@ const Rtl::TEventPropInfo* TVirtualStringTree::FindPublishedEvent(std::string_vi
 }
 
 PVirtualNode TVirtualStringTree::AddChild(std::any Data) {
-    FNodes.push_back(std::make_unique<TNode>(std::move(Data)));
+    auto& Node = FNodes.emplace_back(std::make_unique<TNode>());
+    Node->Data = std::move(Data);
     Invalidate();
-    return FNodes.back().get();
+    return Node.get();
 }
 
 void TVirtualStringTree::DeleteNode(PVirtualNode Node) {
