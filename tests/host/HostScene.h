@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestText.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -18,9 +20,7 @@ namespace HostTests {
 
 using TLog = std::vector<std::string>;
 
-inline std::string Utf8(std::u16string_view S) {
-    return Rtl::Utf16ToUtf8(S);
-}
+using ::Utf8;
 
 // The entries of Log that start with Prefix, in order.
 inline TLog Only(const TLog& Log, std::string_view Prefix) {

@@ -3,16 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "PackagePath.h"
+
 #include <string>
 #include <vector>
 
 using namespace Ide;
 
 namespace {
-
-std::string ModulePath(const std::string& Name) {
-    return std::string(LUMIVEX_PACKAGE_DIR) + "/" + Name + ".so";
-}
 
 struct DeliverableCase {
     const char* Name;
@@ -29,7 +27,7 @@ class Deliverables : public testing::TestWithParam<DeliverableCase> {};
 TEST_P(Deliverables, LoadIntoTheirIdeWithTheirProperties) {
     const auto& C = GetParam();
     TEmulatedIde Ide(C.Version);
-    Ide.LoadPackage(ModulePath(C.Name));
+    Ide.LoadPackage(PackagePath(C.Name));
     const auto* P = Ide.Package();
     ASSERT_NE(P, nullptr);
     EXPECT_TRUE(P->DesignOnly());
@@ -62,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PackageLoading, The2007PackageInA2006IdeFailsWithTheInterfaceCastError) {
     TEmulatedIde Ide(TIdeVersion::d2006);
-    EXPECT_THROW(Ide.LoadPackage(ModulePath("Lumivex110")), Rtl::EIntfCastError);
+    EXPECT_THROW(Ide.LoadPackage(PackagePath("Lumivex110")), Rtl::EIntfCastError);
     EXPECT_EQ(Ide.Package(), nullptr);
     EXPECT_EQ(Ide.Services().AddNotifierCalls(), 0);
     EXPECT_EQ(Ide.Services().RemoveNotifierCalls(), 0) << "finalization makes no host call";
@@ -82,7 +80,7 @@ TEST_P(RefusedPackages, ForARequiredPackageTheIdeDoesNotProvide) {
     const auto& C = GetParam();
     TEmulatedIde Ide(C.Version);
     try {
-        Ide.LoadPackage(ModulePath(C.Module));
+        Ide.LoadPackage(PackagePath(C.Module));
         FAIL() << "loaded";
     } catch (const Rtl::EPackageError& E) {
         EXPECT_NE(std::string(E.what()).find(C.Missing), std::string::npos) << E.what();
@@ -111,13 +109,13 @@ TEST(PackageLoading, AModuleThatIsNotDesignOnlyIsRefused) {
 
 TEST(PackageLoading, AFileThatIsNoModuleIsRefused) {
     TEmulatedIde Ide(TIdeVersion::d2007);
-    EXPECT_THROW(Ide.LoadPackage(ModulePath("NoSuchPackage")), Rtl::EPackageError);
+    EXPECT_THROW(Ide.LoadPackage(PackagePath("NoSuchPackage")), Rtl::EPackageError);
     EXPECT_THROW(Ide.LoadPackage(__FILE__), Rtl::EPackageError);
 }
 
 TEST(PackageLoading, The2006PackageAlsoLoadsIntoThe2007Ide) {
     TEmulatedIde Ide(TIdeVersion::d2007);
-    Ide.LoadPackage(ModulePath("Lumivex100"));
+    Ide.LoadPackage(PackagePath("Lumivex100"));
     EXPECT_EQ(Ide.Services().NotifierCount(), 1);
 }
 
@@ -147,5 +145,5 @@ TEST(PackageLoading, AFinalizationErrorIsRaisedAfterTheUnmapping) {
 
 TEST(PackageLoading, AHostErrorKeepsItsTypeThroughTheCopy) {
     TEmulatedIde Ide(TIdeVersion::d2006);
-    EXPECT_THROW(Ide.LoadPackage(ModulePath("Lumivex110")), Rtl::EIntfCastError);
+    EXPECT_THROW(Ide.LoadPackage(PackagePath("Lumivex110")), Rtl::EIntfCastError);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PackagePath.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,7 +21,7 @@ std::string DescriptionFile() {
 class ModuleResource : public testing::TestWithParam<const char*> {};
 
 TEST_P(ModuleResource, IsTheDescriptionFile) {
-    Rtl::TPackageModule Module(std::string(LUMIVEX_PACKAGE_DIR) + "/" + GetParam() + ".so");
+    Rtl::TPackageModule Module(PackagePath(GetParam()));
     const Rtl::TPackageInfoTable& Info = Module.Info();
     ASSERT_GT(Info.ResourceCount, 0u);
     // Any address inside the module finds it, the name's letter case ignored.
