@@ -15,7 +15,7 @@ namespace {
 using K = TCommandKind;
 
 std::string Listed(const std::vector<std::u16string>& Items) {
-    return "\"" + JoinList(Items) + "\"";
+    return std::string("\"").append(JoinList(Items)).append("\"");
 }
 
 } // namespace

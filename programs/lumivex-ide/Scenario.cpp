@@ -224,7 +224,8 @@ TCommand ParseLine(const std::string& FileName, int Line, std::string_view Text)
         C.Number = P.Number("'wait MS'");
     } else if (Word == "watch" || Word == "value") {
         C.Kind = Word == "watch" ? K::Watch : K::Value;
-        auto [Expr, Display] = P.Assignment("'" + std::string(Word) + " EXPR = DISPLAY'");
+        auto [Expr, Display] =
+            P.Assignment(std::string("'").append(Word).append(" EXPR = DISPLAY'"));
         C.Expr = Expr;
         C.Text = Wide(Display);
     } else if (Word == "focus") {
@@ -402,7 +403,7 @@ std::string Escape(std::u16string_view Text) {
 }
 
 std::string Quote(std::u16string_view Text) {
-    return "\"" + Escape(Text) + "\"";
+    return std::string("\"").append(Escape(Text)).append("\"");
 }
 
 std::string JoinList(const std::vector<std::u16string>& Items) {

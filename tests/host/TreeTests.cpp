@@ -23,8 +23,10 @@ public:
         auto* Tree = static_cast<TVirtualStringTree*>(Sender);
         int Row = Tree->IndexOfNode(Node);
         Asked.push_back(std::to_string(Row) + ":" + std::to_string(Column));
-        CellText = u"r" + Rtl::AsciiToUtf16(std::to_string(Row)) + u"c" +
-                   Rtl::AsciiToUtf16(std::to_string(Column));
+        CellText = std::u16string(u"r")
+                       .append(Rtl::AsciiToUtf16(std::to_string(Row)))
+                       .append(u"c")
+                       .append(Rtl::AsciiToUtf16(std::to_string(Column)));
     }
     void FocusChanging(Vcl::TCustomControl* Sender, PVirtualNode OldNode, PVirtualNode NewNode,
                        TColumnIndex, TColumnIndex, bool& Allowed) {

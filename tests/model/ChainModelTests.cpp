@@ -586,18 +586,20 @@ private:
     std::string Name(int Id) const {
         if (Id < 0)
             return "?";
-        return (FModel.Entries.at(Id).IsLink ? "L" : "F") + std::to_string(Id);
+        return std::string(FModel.Entries.at(Id).IsLink ? "L" : "F").append(std::to_string(Id));
     }
     std::string IdsText(const std::vector<int>& Ids) const {
         std::string R = "[";
         for (int Id : Ids)
-            R += (R.size() > 1 ? " " : "") + Name(Id);
+            R.append(R.size() > 1 ? " " : "").append(Name(Id));
         return R + "]";
     }
     std::string ChainText(const std::vector<std::pair<int, bool>>& Chain) const {
         std::string R = "[";
         for (auto& [Id, Calls] : Chain)
-            R += (R.size() > 1 ? " " : "") + Name(Id) + (Calls || Id < 0 ? "" : "(disabled)");
+            R.append(R.size() > 1 ? " " : "")
+                .append(Name(Id))
+                .append(Calls || Id < 0 ? "" : "(disabled)");
         return R + "]";
     }
 

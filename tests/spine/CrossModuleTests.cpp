@@ -234,7 +234,7 @@ public:
     explicit TGetTextProbe(std::string AName) : Name(std::move(AName)) {}
     void GetText(Vcl::TCustomControl*, PVirtualNode, TColumnIndex, TVSTTextType,
                  std::u16string& CellText) {
-        CellText += u" " + Utf16(Name);
+        CellText.append(u" ").append(Utf16(Name));
     }
     std::string Name;
 };
