@@ -5,6 +5,7 @@
 #include "PackageResources.h"
 #include "u_Lumivex.h"
 
+#include <LumivexVersion.h>
 #include <Rtl/Package.h>
 
 #define LUMIVEX_ENTRY extern "C" __attribute__((visibility("default")))
@@ -13,7 +14,9 @@
 LUMIVEX_ENTRY const Rtl::TPackageInfoTable* GetPackageInfo() {
     static const Rtl::TPackageInfoTable Info = {
         Rtl::pfDesignOnly,
-        {1, 0, 0, 0},
+        // The project's version, four-part as the platform writes a package's.
+        {LUMIVEX_VERSION_MAJOR, LUMIVEX_VERSION_MINOR, LUMIVEX_VERSION_PATCH,
+         LUMIVEX_VERSION_TWEAK},
         Lumivex::PackageDescription,
         Lumivex::PackageRequires,
         Lumivex::PackageRequiresCount,

@@ -2,11 +2,14 @@
 // for values copied out of the watch list or the Evaluate/Modify dialog.
 
 #include <LocaleList.h>
+#include <ProgramInfo.h>
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 #include <u_LumivexHandler.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +24,7 @@ constexpr std::string_view UsageText =
 
 Converts a value display copied from the debugger. Without TEXT, reads all of
 standard input as UTF-8 and drops one final line break. Use -- before a TEXT
-that begins with --.
+that begins with -- or is -h or -V.
 
 Commands:
   unquote    a string display such as 'first'#$D#$A'second' into plain lines
@@ -29,19 +32,22 @@ Commands:
 
 Options:
   --lf                    unquote: end lines with LF instead of CR LF
-  --locale NAME           regional settings: )";
+  --locale NAME           datetime: the regional settings, one of
+                          )";
 
 constexpr std::string_view UsageTail = R"(
                           (default: from LC_ALL, LC_TIME or LANG, else en-US)
-  --decimal-separator C   the decimal separator instead of the locale's
-  --short-date PICTURE    the short date format, for example yyyy-mm-dd
-  --long-time PICTURE     the long time format, for example hh:nn:ss
-  --am TEXT, --pm TEXT    the AM and PM designators
-  --help                  show this help and exit
-  --version               show the version and exit
+  --decimal-separator C   datetime: the decimal separator instead of the locale's
+  --short-date PICTURE    datetime: the short date format, for example yyyy-mm-dd
+  --long-time PICTURE     datetime: the long time format, for example hh:nn:ss
+  --am TEXT, --pm TEXT    datetime: the AM and PM designators
+  -h, --help              show this help and exit
+  -V, --version           show the version and exit
 
-A text that cannot be converted is written unchanged. Exit status: 0 on success,
-1 for input that is not UTF-8 or output that cannot be written, 2 for bad usage.
+An option that does nothing for the command is an error. A text that cannot be
+converted is written unchanged. Exit status: 0 on success, 1 for input that is not
+UTF-8, standard input that cannot be read or output that cannot be written, 2 for
+bad usage. More in lumivex-convert(1).
 )";
 
 struct TUsageError {
@@ -51,11 +57,20 @@ struct TFailure {
     std::string Message;
 };
 
+// "WHAT: the system's reason", for an operation that failed with Error.
+TFailure SystemFailure(std::string_view What, int Error) {
+    std::string Message(What);
+    Message.append(": ").append(std::strerror(Error));
+    return TFailure{std::move(Message)};
+}
+
 struct TOptions {
     std::string Command;
     std::optional<std::string> Text;
     bool Lf = false;
     std::optional<std::string> Locale, DecimalSeparator, ShortDate, LongTime, Am, Pm;
+    // The first option given that only one command uses, and that command.
+    std::string_view UnquoteOnly, DatetimeOnly;
 };
 
 void PrintHelp() {
@@ -78,7 +93,9 @@ std::optional<TOptions> ParseArguments(int Argc, char** Argv) {
     bool OptionsEnded = false;
     for (int I = 1; I < Argc; ++I) {
         std::string_view A = Argv[I];
-        // A single dash is no option: "-1.25" is a number to convert.
+        // Of single-dash words only -h and -V are options: "-1.25" is a number to convert.
+        if (!OptionsEnded && (A == "-h" || A == "-V"))
+            A = A == "-h" ? "--help" : "--version";
         if (!OptionsEnded && A.starts_with("--")) {
             if (A == "--") {
                 OptionsEnded = true;
@@ -100,12 +117,14 @@ std::optional<TOptions> ParseArguments(int Argc, char** Argv) {
             }
             if (Name == "--version") {
                 NoValue();
-                std::fputs("lumivex-convert " LUMIVEX_VERSION "\n", stdout);
+                std::fputs(Programs::VersionText("lumivex-convert").c_str(), stdout);
                 return std::nullopt;
             }
             if (Name == "--lf") {
                 NoValue();
                 O.Lf = true;
+                if (O.UnquoteOnly.empty())
+                    O.UnquoteOnly = "--lf";
                 continue;
             }
             std::optional<std::string>* Target = nullptr;
@@ -123,6 +142,8 @@ std::optional<TOptions> ParseArguments(int Argc, char** Argv) {
                 Target = &O.Pm;
             else
                 throw TUsageError{"unknown option '" + std::string(Name) + "'"};
+            if (O.DatetimeOnly.empty())
+                O.DatetimeOnly = Name;
             if (Inline)
                 *Target = std::move(Inline);
             else if (I + 1 < Argc)
@@ -143,6 +164,14 @@ std::optional<TOptions> ParseArguments(int Argc, char** Argv) {
     }
     if (O.Command.empty())
         throw TUsageError{"missing command: unquote or datetime"};
+    // An option that the command ignores would look as if it had done something.
+    std::string_view Unused = O.Command == "unquote" ? O.DatetimeOnly : O.UnquoteOnly;
+    if (!Unused.empty())
+        throw TUsageError{std::string("option ")
+                              .append(Unused)
+                              .append(" does nothing for '")
+                              .append(O.Command)
+                              .append("'")};
     return O;
 }
 
@@ -180,7 +209,7 @@ std::string ReadStandardInput() {
     while ((N = std::fread(Buf, 1, sizeof Buf, stdin)) > 0)
         Data.append(Buf, N);
     if (std::ferror(stdin))
-        throw TFailure{"cannot read standard input"};
+        throw SystemFailure("cannot read standard input", errno);
     // The line break that a shell or an editor adds after the pasted value.
     if (Data.ends_with("\r\n"))
         Data.resize(Data.size() - 2);
@@ -193,7 +222,7 @@ int Run(int Argc, char** Argv) {
     std::optional<TOptions> O = ParseArguments(Argc, Argv);
     if (!O) {
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            throw TFailure{"cannot write standard output"};
+            throw SystemFailure("cannot write standard output", errno);
         return 0;
     }
     Rtl::SetFormatSettings(BuildSettings(*O));
@@ -210,7 +239,7 @@ int Run(int Argc, char** Argv) {
     }
     std::string Out = Rtl::Utf16ToUtf8(Result);
     if (std::fwrite(Out.data(), 1, Out.size(), stdout) != Out.size() || std::fflush(stdout) != 0)
-        throw TFailure{"cannot write standard output"};
+        throw SystemFailure("cannot write standard output", errno);
     return 0;
 }
 
@@ -220,9 +249,8 @@ int main(int Argc, char** Argv) {
     try {
         return Run(Argc, Argv);
     } catch (const TUsageError& E) {
-        std::fprintf(stderr,
-                     "lumivex-convert: %s\nTry 'lumivex-convert --help' for more information.\n",
-                     E.Message.c_str());
+        std::fprintf(stderr, "lumivex-convert: %s\n%s", E.Message.c_str(),
+                     Programs::UsageHint("lumivex-convert").c_str());
         return ExitUsageError;
     } catch (const TFailure& E) {
         std::fprintf(stderr, "lumivex-convert: %s\n", E.Message.c_str());

@@ -5,6 +5,8 @@
 #include "Scenario.h"
 
 #include <DemoScript.h>
+#include <PrivateFolder.h>
+#include <ProgramInfo.h>
 
 #include <cerrno>
 #include <cstring>
@@ -35,10 +37,10 @@ standard input.
 
 Options:
   --package-dir DIR  where the modules named in "load" are found (default: the
-                     lib/lumivex folder beside the program's own bin folder)
+                     private folder of the host libraries, lib/lumivex)
   --echo             also write each comment and command as it runs
-  --help             show this help and exit
-  --version          show the version and exit
+  -h, --help         show this help and exit
+  -V, --version      show the version and exit
 
 A command that the IDE cannot carry out (a refused package, a menu item that is
 not there) is reported on standard error and the run goes on. Exit status: 0 when
@@ -51,13 +53,9 @@ std::string_view DemoScript() {
             sizeof Lumivex::DemoScriptBytes};
 }
 
-// The modules sit in lib/lumivex beside the program's bin, in the build as installed.
+// The modules sit beside the host libraries, in the build as installed.
 fs::path DefaultPackageDir() {
-    std::error_code Ec;
-    fs::path Exe = fs::read_symlink("/proc/self/exe", Ec);
-    if (Ec)
-        return fs::path(LUMIVEX_LIBDIR) / "lumivex";
-    return Exe.parent_path().parent_path() / LUMIVEX_LIBDIR / "lumivex";
+    return Programs::PrivateFolder();
 }
 
 // Output that did not reach its file (a full disk, a closed pipe) is a failure.
@@ -70,7 +68,7 @@ bool OutputWritten() {
 }
 
 int UsageError(const std::string& What) {
-    std::cerr << "lumivex-ide: " << What << "\nTry 'lumivex-ide --help'.\n";
+    std::cerr << "lumivex-ide: " << What << "\n" << Programs::UsageHint("lumivex-ide");
     return ExitUsage;
 }
 
@@ -104,11 +102,11 @@ int main(int argc, char** argv) {
             Positional.push_back(Arg);
         } else if (Arg == "--") {
             OptionsEnd = true;
-        } else if (Arg == "--help") {
+        } else if (Arg == "-h" || Arg == "--help") {
             std::cout << Usage;
             return OutputWritten() ? 0 : ExitFailed;
-        } else if (Arg == "--version") {
-            std::cout << "lumivex-ide " LUMIVEX_VERSION "\n";
+        } else if (Arg == "-V" || Arg == "--version") {
+            std::cout << Programs::VersionText("lumivex-ide");
             return OutputWritten() ? 0 : ExitFailed;
         } else if (Arg == "--echo") {
             Options.Echo = true;

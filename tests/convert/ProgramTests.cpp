@@ -1,31 +1,34 @@
 // lumivex-convert run as a user runs it: arguments, standard input, output bytes,
 // messages and exit statuses.
 
+#include <LumivexVersion.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <string_view>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 struct TRun {
-    int ExitStatus = -1;
+    int ExitStatus = -1; // -1 when the program did not exit by itself in time
     std::string Out;
     std::string Err;
 };
-
-std::string ShellQuote(const std::string& S) {
-    std::string R = "'";
-    for (char C : S)
-        R += C == '\'' ? std::string("'\\''") : std::string(1, C);
-    return R + "'";
-}
 
 std::string ReadFile(const std::filesystem::path& P) {
     std::ifstream F(P, std::ios::binary);
@@ -34,31 +37,72 @@ std::string ReadFile(const std::filesystem::path& P) {
     return S.str();
 }
 
-// Runs the program with a fixed environment (no locale variables unless Env sets
-// them), Input on standard input, and collects both outputs; standard output goes to
-// OutputTo instead when it is given.
+// Runs the program, without a shell, with the test's environment minus the locale
+// variables plus Env ("NAME=value" each), Input on standard input, and collects
+// both outputs; standard output goes to OutputTo and standard input comes from
+// InputFrom instead when they are given (Out stays empty then). The wait
+// is bounded: a program that hangs is killed and the run reads as not exited.
 TRun RunProgram(const std::vector<std::string>& Args, const std::string& Input = "",
-                const std::string& Env = "", const std::string& OutputTo = "") {
+                const std::vector<std::string>& Env = {}, const std::string& OutputTo = "",
+                const std::string& InputFrom = "") {
     const auto* Info = testing::UnitTest::GetInstance()->current_test_info();
     std::string Id = std::string(Info->test_suite_name()) + "." + Info->name();
     for (char& C : Id)
         if (C == '/')
             C = '_';
-    auto Dir = std::filesystem::path(testing::TempDir()) / ("lumivex-convert-" + Id);
+    const auto Dir = std::filesystem::path(testing::TempDir()) / ("lumivex-convert-" + Id);
     std::filesystem::create_directories(Dir);
-    { std::ofstream(Dir / "in", std::ios::binary) << Input; }
-    std::string Cmd =
-        "env -u LC_ALL -u LC_TIME -u LANG " + Env + " " + ShellQuote(LUMIVEX_CONVERT_PATH);
+    const std::string InPath = InputFrom.empty() ? (Dir / "in").string() : InputFrom;
+    const std::string ErrPath = (Dir / "err").string();
+    const std::string OutPath = OutputTo.empty() ? (Dir / "out").string() : OutputTo;
+    if (InputFrom.empty())
+        std::ofstream(InPath, std::ios::binary) << Input;
+
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 0, InPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&Actions, 2, ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> Environment;
+    for (char** E = environ; *E != nullptr; ++E) {
+        std::string_view V = *E;
+        if (!V.starts_with("LC_ALL=") && !V.starts_with("LC_TIME=") && !V.starts_with("LANG="))
+            Environment.emplace_back(V);
+    }
+    Environment.insert(Environment.end(), Env.begin(), Env.end());
+    std::vector<char*> Argv{const_cast<char*>(LUMIVEX_CONVERT_PATH)};
     for (const auto& A : Args)
-        Cmd += " " + ShellQuote(A);
-    Cmd += " <" + ShellQuote((Dir / "in").string()) + " >" +
-           ShellQuote(OutputTo.empty() ? (Dir / "out").string() : OutputTo) + " 2>" +
-           ShellQuote((Dir / "err").string());
-    int Status = std::system(Cmd.c_str());
+        Argv.push_back(const_cast<char*>(A.c_str()));
+    Argv.push_back(nullptr);
+    std::vector<char*> Envp;
+    for (auto& E : Environment)
+        Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+
+    pid_t Pid = -1;
+    const int Spawned = posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
+    posix_spawn_file_actions_destroy(&Actions);
     TRun R;
-    R.ExitStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    R.Out = ReadFile(Dir / "out");
-    R.Err = ReadFile(Dir / "err");
+    if (Spawned != 0) {
+        ADD_FAILURE() << "posix_spawn: " << std::strerror(Spawned);
+        return R;
+    }
+    const int PidFd = static_cast<int>(syscall(SYS_pidfd_open, Pid, 0));
+    pollfd Exited{PidFd, POLLIN, 0};
+    if (PidFd < 0 || poll(&Exited, 1, 30'000) != 1) {
+        ADD_FAILURE() << "lumivex-convert did not exit within 30 s";
+        kill(Pid, SIGKILL);
+    }
+    if (PidFd >= 0)
+        close(PidFd);
+    int Status = 0;
+    if (waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status))
+        R.ExitStatus = WEXITSTATUS(Status);
+    if (OutputTo.empty())
+        R.Out = ReadFile(OutPath);
+    R.Err = ReadFile(ErrPath);
     std::filesystem::remove_all(Dir);
     return R;
 }
@@ -67,7 +111,7 @@ struct TCase {
     const char* Name;
     std::vector<std::string> Args;
     std::string Input;
-    std::string Env;
+    std::vector<std::string> Env;
     std::string Out;
     friend void PrintTo(const TCase& C, std::ostream* OS) { *OS << C.Name; }
 };
@@ -85,49 +129,49 @@ TEST_P(Converts, WritesTheResult) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, Converts,
     testing::Values(
-        TCase{"UnquoteArgument", {"unquote", "'Line1'#$D#$A'Line2'"}, "", "", "Line1\r\nLine2\r\n"},
-        TCase{"UnquoteLf", {"unquote", "--lf", "'Line1'#$D#$A'Line2'"}, "", "", "Line1\nLine2\n"},
-        TCase{"UnquoteStdinDropsFinalLf", {"unquote"}, "'a'#$D#$A'b'\n", "", "a\r\nb\r\n"},
-        TCase{"UnquoteStdinDropsFinalCrLf", {"unquote", "--lf"}, "'a'\r\n", "", "a\n"},
-        TCase{"UnquoteStdinDropsOnlyOneBreak", {"unquote", "--lf"}, "'a'\n\n\n", "", "a\n\n"},
-        TCase{"UnquoteEmptyStdin", {"unquote"}, "", "", ""},
+        TCase{"UnquoteArgument", {"unquote", "'Line1'#$D#$A'Line2'"}, "", {}, "Line1\r\nLine2\r\n"},
+        TCase{"UnquoteLf", {"unquote", "--lf", "'Line1'#$D#$A'Line2'"}, "", {}, "Line1\nLine2\n"},
+        TCase{"UnquoteStdinDropsFinalLf", {"unquote"}, "'a'#$D#$A'b'\n", {}, "a\r\nb\r\n"},
+        TCase{"UnquoteStdinDropsFinalCrLf", {"unquote", "--lf"}, "'a'\r\n", {}, "a\n"},
+        TCase{"UnquoteStdinDropsOnlyOneBreak", {"unquote", "--lf"}, "'a'\n\n\n", {}, "a\n\n"},
+        TCase{"UnquoteEmptyStdin", {"unquote"}, "", {}, ""},
         TCase{
-            "UnquoteUtf8Survives", {"unquote"}, "'Grüße'#$D#$A'世界 😀'", "", "Grüße\r\n世界 😀\r\n"},
-        TCase{"DatetimeArgument", {"datetime", "39448.75"}, "", "", "1/1/2008 6:00:00 PM\n"},
-        TCase{"DatetimeStdin", {"datetime"}, "39448.75\n", "", "1/1/2008 6:00:00 PM\n"},
+            "UnquoteUtf8Survives", {"unquote"}, "'Grüße'#$D#$A'世界 😀'", {}, "Grüße\r\n世界 😀\r\n"},
+        TCase{"DatetimeArgument", {"datetime", "39448.75"}, "", {}, "1/1/2008 6:00:00 PM\n"},
+        TCase{"DatetimeStdin", {"datetime"}, "39448.75\n", {}, "1/1/2008 6:00:00 PM\n"},
         TCase{"DatetimeNegativeNumberIsText",
               {"datetime", "-1.25"},
               "",
-              "",
+              {},
               "12/29/1899 6:00:00 AM\n"},
-        TCase{"DatetimeNoNumberUnchanged", {"datetime", "'abc'"}, "", "", "'abc'\n"},
+        TCase{"DatetimeNoNumberUnchanged", {"datetime", "'abc'"}, "", {}, "'abc'\n"},
         TCase{"DatetimeLocale",
               {"--locale", "de-DE", "datetime", "39448,75"},
               "",
-              "",
+              {},
               "01.01.2008 18:00:00\n"},
         TCase{"DatetimeLocaleInline",
               {"datetime", "--locale=ja-JP", "39448.75"},
               "",
-              "",
+              {},
               "2008/01/01 18:00:00\n"},
         TCase{"DatetimeLocaleFromLang",
               {"datetime", "39448,75"},
               "",
-              "LANG=de_DE.UTF-8",
+              {"LANG=de_DE.UTF-8"},
               "01.01.2008 18:00:00\n"},
         TCase{"DatetimeOptionBeatsEnvironment",
               {"--locale", "en-US", "datetime", "39448.75"},
               "",
-              "LC_ALL=fr_FR.UTF-8",
+              {"LC_ALL=fr_FR.UTF-8"},
               "1/1/2008 6:00:00 PM\n"},
         TCase{"DatetimeOverrides",
               {"datetime", "--decimal-separator", ",", "--short-date", "yyyy-mm-dd", "--long-time",
                "h:nn ampm", "--am", "vorm.", "--pm", "nachm.", "39448,75"},
               "",
-              "",
+              {},
               "2008-01-01 6:00 nachm.\n"},
-        TCase{"DatetimeAfterDoubleDash", {"datetime", "--", "--x"}, "", "", "--x\n"}),
+        TCase{"DatetimeAfterDoubleDash", {"datetime", "--", "--x"}, "", {}, "--x\n"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct TFailCase {
@@ -197,22 +241,83 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   2,
                   "--decimal-separator needs one character"},
-        TFailCase{"UsageHint", {"--nope"}, "", 2, "Try 'lumivex-convert --help'"}),
+        TFailCase{"LfForDatetime",
+                  {"datetime", "--lf", "1"},
+                  "",
+                  2,
+                  "option --lf does nothing for 'datetime'"},
+        TFailCase{"LocaleForUnquote",
+                  {"--locale", "de-DE", "unquote", "x"},
+                  "",
+                  2,
+                  "option --locale does nothing for 'unquote'"},
+        TFailCase{"PictureForUnquote",
+                  {"unquote", "--short-date=yyyy", "x"},
+                  "",
+                  2,
+                  "option --short-date does nothing for 'unquote'"},
+        TFailCase{"ShortOptionUnknown", {"-x", "unquote"}, "", 2, "unknown command '-x'"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(Program, HelpDescribesCommandsAndLocales) {
-    TRun R = RunProgram({"--help"});
+// Every usage error ends with the same hint, after the message.
+TEST(Program, UsageErrorEndsWithTheHint) {
+    TRun R = RunProgram({"--nope"});
+    EXPECT_EQ(R.ExitStatus, 2);
+    EXPECT_EQ(R.Err, "lumivex-convert: unknown option '--nope'\nTry 'lumivex-convert --help'.\n");
+}
+
+// A failed read names the system's reason.
+TEST(Program, UnreadableInputNamesTheReason) {
+    TRun R = RunProgram({"unquote"}, "", {}, "", testing::TempDir());
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err, "lumivex-convert: cannot read standard input: Is a directory\n");
+}
+
+class Help : public testing::TestWithParam<const char*> {};
+
+TEST_P(Help, DescribesCommandsOptionsAndLocales) {
+    TRun R = RunProgram({GetParam()});
     EXPECT_EQ(R.ExitStatus, 0);
     EXPECT_EQ(R.Out.rfind("Usage: lumivex-convert", 0), 0u) << R.Out;
-    for (const char* Part : {"unquote", "datetime", "--lf", "en-US, en-GB, de-DE, fr-FR, ja-JP"})
+    for (const char* Part : {"unquote", "datetime", "--lf", "-h, --help", "-V, --version",
+                             "en-US, en-GB, de-DE, fr-FR, ja-JP"})
         EXPECT_NE(R.Out.find(Part), std::string::npos) << Part;
     EXPECT_EQ(R.Err, "");
 }
 
-TEST(Program, VersionIsTheProjectsVersion) {
-    TRun R = RunProgram({"unquote", "--version"});
+INSTANTIATE_TEST_SUITE_P(Program, Help, testing::Values("-h", "--help"),
+                         [](const auto& Info) { return Info.index == 0 ? "Short" : "Long"; });
+
+struct TVersionCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    friend void PrintTo(const TVersionCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class Version : public testing::TestWithParam<TVersionCase> {};
+
+// The GNU form: name and version, the copyright, the licence.
+TEST_P(Version, IsTheProjectsInTheGnuForm) {
+    TRun R = RunProgram(GetParam().Args);
     EXPECT_EQ(R.ExitStatus, 0);
-    EXPECT_EQ(R.Out, "lumivex-convert " LUMIVEX_VERSION "\n");
+    EXPECT_EQ(R.Out, "lumivex-convert " LUMIVEX_VERSION "\n"
+                     "Copyright (c) 2026 The Lumivex authors\n"
+                     "License MIT <https://opensource.org/licenses/MIT>.\n");
+    EXPECT_EQ(R.Err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, Version,
+                         testing::Values(TVersionCase{"Short", {"-V"}},
+                                         TVersionCase{"Long", {"--version"}},
+                                         TVersionCase{"AfterCommand", {"unquote", "--version"}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// After "--", -h is a text like any other.
+TEST(Program, ShortOptionAfterDoubleDashIsText) {
+    TRun R = RunProgram({"datetime", "--", "-h"});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+    EXPECT_EQ(R.Out, "-h\n");
 }
 
 struct TWriteCase {
@@ -225,9 +330,9 @@ class WriteFailure : public testing::TestWithParam<TWriteCase> {};
 
 // A full device: nothing can be written, and both the status and the message say so.
 TEST_P(WriteFailure, IsReported) {
-    TRun R = RunProgram(GetParam().Args, "", "", "/dev/full");
+    TRun R = RunProgram(GetParam().Args, "", {}, "/dev/full");
     EXPECT_EQ(R.ExitStatus, 1);
-    EXPECT_EQ(R.Err, "lumivex-convert: cannot write standard output\n");
+    EXPECT_EQ(R.Err, "lumivex-convert: cannot write standard output: No space left on device\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, WriteFailure,
