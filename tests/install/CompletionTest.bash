@@ -1,0 +1,54 @@
+# The bash completion of both programs, with the two bash-completion helpers it
+# uses stubbed, so that the test needs bash only.
+#   CompletionTest.bash COMPLETION_DIR LUMIVEX_CONVERT
+set -u
+Dir=$1
+Convert=$2
+Failures=0
+
+_init_completion() {
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    words=("${COMP_WORDS[@]}")
+    cword=$COMP_CWORD
+    split=false
+}
+_filedir() { COMPREPLY=("<files${1:+ $1}>"); }
+compopt() { :; }
+
+source "$Dir/lumivex-ide"
+source "$Dir/lumivex-convert"
+
+# expect FUNCTION "WORDS..." "OFFERED..." : completing the last word offers that.
+expect() {
+    local Function=$1 Expected=$3
+    read -ra COMP_WORDS <<<"$2"
+    [[ $2 == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    "$Function"
+    local Got="${COMPREPLY[*]}"
+    if [[ $Got != "$Expected" ]]; then
+        echo "completing '$2': got '$Got', expected '$Expected'" >&2
+        Failures=$((Failures + 1))
+    fi
+}
+
+expect _lumivex_ide "lumivex-ide " "run shell"
+expect _lumivex_ide "lumivex-ide r" "run"
+expect _lumivex_ide "lumivex-ide --" "--echo --package-dir --help --version"
+expect _lumivex_ide "lumivex-ide --package-dir " "<files -d>"
+expect _lumivex_ide "lumivex-ide --package-dir lib run " "<files ide>"
+expect _lumivex_ide "lumivex-ide --echo run a.ide " "<files ide>"
+
+expect _lumivex_convert "lumivex-convert " "unquote datetime"
+expect _lumivex_convert "lumivex-convert --locale de-DE " "unquote datetime"
+expect _lumivex_convert "lumivex-convert unquote --" "--help --version --lf"
+expect _lumivex_convert "lumivex-convert datetime --l" "--locale --long-time"
+expect _lumivex_convert "lumivex-convert unquote x" ""
+# The locale names are the program's own.
+Locales=$("$Convert" --help | sed -n 's/^ *\(en-US, .*\)$/\1/p' | sed 's/, / /g')
+[[ -n $Locales ]] || { echo "no locale list in lumivex-convert --help" >&2; Failures=$((Failures + 1)); }
+expect _lumivex_convert "lumivex-convert --locale " "$Locales"
+
+exit $((Failures > 0))
