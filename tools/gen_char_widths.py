@@ -5,7 +5,9 @@ Wide (W) and fullwidth (F) characters of Unicode's East Asian Width take two
 columns; combining marks (general categories Mn and Me), format characters (Cf,
 except the soft hyphen, which shows), and the Hangul medial vowels and final
 consonants (U+1160..U+11FF, which join the syllable before them) take none.
-Everything else takes one; control characters never reach the table's users.
+Unassigned code points take two columns where Unicode gives them the width W by
+default (the CJK blocks and planes 2 and 3), one elsewhere. Everything else takes
+one; control characters never reach the table's users.
 
 The table comes from the Unicode data of the Python that runs this script; the
 version is written into the output. The build does not run it:
@@ -17,11 +19,19 @@ import sys
 import unicodedata
 
 
+# Where Unicode gives unassigned code points the width W by default
+# (EastAsianWidth.txt); unicodedata does not answer for unassigned ones.
+DEFAULT_WIDE = [(0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF),
+                (0x20000, 0x2FFFD), (0x30000, 0x3FFFD)]
+
+
 def width(cp):
     if 0x1160 <= cp <= 0x11FF:
         return 0
     c = chr(cp)
     cat = unicodedata.category(c)
+    if cat == "Cn":
+        return 2 if any(a <= cp <= b for a, b in DEFAULT_WIDE) else 1
     if cat in ("Mn", "Me") or (cat == "Cf" and cp != 0x00AD):
         return 0
     if unicodedata.east_asian_width(c) in ("W", "F"):
