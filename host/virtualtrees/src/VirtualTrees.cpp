@@ -56,6 +56,7 @@ void TVirtualStringTree::DeleteNode(PVirtualNode Node) {
     FPaintedRowOf.erase(Node);
     FRowOf.erase(Node);
     FNodes.erase(FNodes.begin() + I);
+    ++FDeletionCount;
     for (int R = I; R < NodeCount(); ++R)
         FRowOf[FNodes[static_cast<std::size_t>(R)].get()] = R;
     KeepTopRowInRange();
@@ -63,6 +64,7 @@ void TVirtualStringTree::DeleteNode(PVirtualNode Node) {
 
 void TVirtualStringTree::Clear() {
     FFocusedNode = nullptr;
+    FDeletionCount += FNodes.empty() ? 0 : 1;
     FNodes.clear();
     FRowOf.clear();
     FInvalidNodes.clear();

@@ -38,6 +38,10 @@ public:
     PVirtualNode Nodes(int Index) const;
     // -1 for null or a node that is not a row of this tree.
     int IndexOfNode(PVirtualNode Node) const;
+    // Rows deleted so far, Clear's among them: a look-up table of rows kept elsewhere
+    // needs building again only when this changed, and otherwise only takes in the
+    // rows added after those it holds.
+    unsigned DeletionCount() const { return FDeletionCount; }
     // The data of a row of this tree, when it is a T; else (or for no row) null.
     template <class T> T* GetNodeData(PVirtualNode Node) const {
         return Node ? std::any_cast<T>(&static_cast<TNode*>(Node)->Data) : nullptr;
@@ -105,6 +109,7 @@ private:
     std::vector<std::unique_ptr<TNode>> FNodes;
     // Row of each node, so that a look-up does not walk the rows.
     std::unordered_map<PVirtualNode, int> FRowOf;
+    unsigned FDeletionCount = 0;
     int FColumnCount = 1;
     PVirtualNode FFocusedNode = nullptr; // one of FNodes, or null
     TColumnIndex FFocusedColumn = 0;
