@@ -1,8 +1,8 @@
 // lumivex-ide: the emulated IDE as a program. Without arguments it runs the built-in
 // demo; "run FILE..." runs scenario files against the real package modules.
 
+#include "Commands.h"
 #include "Runner.h"
-#include "Scenario.h"
 
 #include <DemoScript.h>
 
@@ -44,6 +44,8 @@ A command that the IDE cannot carry out (a refused package, a menu item that is
 not there) is reported on standard error and the run goes on. Exit status: 0 when
 every expect held, 1 at the first failing expect, 2 for bad usage or an unusable
 scenario file (nothing runs then).
+
+Commands:
 )";
 
 std::string_view DemoScript() {
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
         } else if (Arg == "--") {
             OptionsEnd = true;
         } else if (Arg == "--help") {
-            std::cout << Usage;
+            std::cout << Usage << Scenario::CommandList();
             return OutputWritten() ? 0 : ExitFailed;
         } else if (Arg == "--version") {
             std::cout << "lumivex-ide " LUMIVEX_VERSION "\n";
