@@ -107,6 +107,12 @@ void TVirtualStringTree::SetTopRow(int Value) {
     RequestPaint();
 }
 
+void TVirtualStringTree::ScrollBy(int Rows) {
+    // In a wider type: a large count must stop at the end, not wrap.
+    long long Top = std::clamp<long long>(static_cast<long long>(FTopRow) + Rows, 0, NodeCount());
+    SetTopRow(static_cast<int>(Top));
+}
+
 bool TVirtualStringTree::ScrollIntoView(PVirtualNode Node) {
     int R = IndexOfNode(Node);
     if (R < 0)

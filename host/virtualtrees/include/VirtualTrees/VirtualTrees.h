@@ -56,7 +56,8 @@ public:
     void SetViewportRows(int Value);
     int TopRow() const { return FTopRow; }
     void SetTopRow(int Value);
-    void ScrollBy(int Rows) { SetTopRow(FTopRow + Rows); }
+    // Down for positive Rows, up for negative.
+    void ScrollBy(int Rows);
     // Scrolls just far enough for the row to be on screen; false for no row of this tree.
     bool ScrollIntoView(PVirtualNode Node);
     // The rows on screen now: TopRow() up to, not including, this.
