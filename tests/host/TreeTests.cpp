@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,6 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
         TScrollCase{"UpByOne", 6, TScroll::By, -1, 5, {5}},
         TScrollCase{"PastTheEndStopsAtTheLastFullView", 0, TScroll::To, 100, 6, {6, 7, 8, 9}},
         TScrollCase{"AboveTheTopStopsAtTheTop", 2, TScroll::By, -5, 0, {0, 1}},
+        TScrollCase{"ByTheLargestCountStopsAtTheEnd", 2, TScroll::By, INT_MAX, 6, {6, 7, 8, 9}},
+        TScrollCase{"ByTheSmallestCountStopsAtTheTop", 6, TScroll::By, INT_MIN, 0, {0, 1, 2, 3}},
         TScrollCase{"ToARowBelowShowsItAtTheBottom", 0, TScroll::IntoView, 7, 4, {4, 5, 6, 7}},
         TScrollCase{"ToARowAboveShowsItAtTheTop", 6, TScroll::IntoView, 1, 1, {1, 2, 3, 4}},
         TScrollCase{"ToARowOnScreenStaysPut", 2, TScroll::IntoView, 3, 2, {}}),
