@@ -10,6 +10,7 @@
 #include <Win/Windows.h>
 
 #include <algorithm>
+#include <charconv>
 #include <ostream>
 
 namespace Scenario {
@@ -91,6 +92,25 @@ void ReadWindowState(TLineParser& P, TCommand& C) {
         P.Mismatch(std::string("expected ") + P.Usage() + ", got '" + std::string(A) + "'");
     C.Choice = P.KeywordOf(A.substr(Sp + 1));
     C.Expr = Wide(A.substr(0, Sp));
+}
+
+// "rows N": a view of no rows cannot be scrolled or drawn.
+void ReadRows(TLineParser& P, TCommand& C) {
+    C.Number = P.Number();
+    if (C.Number < 1)
+        P.Fail(std::string("expected ") + P.Usage() + " (at least one row), got '" +
+               std::string(P.Rest()) + "'");
+}
+
+// "scroll by N": down for a positive N, up for a negative one.
+void ReadScrollBy(TLineParser& P, TCommand& C) {
+    std::string_view A = P.Argument();
+    long long N = 0;
+    auto [End, Ec] = std::from_chars(A.data(), A.data() + A.size(), N);
+    if (Ec != std::errc() || End != A.data() + A.size() || N < -1'000'000'000 || N > 1'000'000'000)
+        P.Fail(std::string("expected ") + P.Usage() +
+               " (a whole number from -1000000000 to 1000000000), got '" + std::string(A) + "'");
+    C.Number = N;
 }
 
 // ---- Runners ---------------------------------------------------------------------
@@ -179,6 +199,19 @@ void RunPopup(TRunner& R, C_& C) {
 
 void RunPaint(TRunner& R, C_&) {
     R.Watches().WatchTree()->Paint();
+}
+
+void RunRows(TRunner& R, C_& C) {
+    R.Watches().WatchTree()->SetViewportRows(static_cast<int>(C.Number));
+}
+
+void RunScrollTo(TRunner& R, C_& C) {
+    auto* Node = R.WatchRow(C.Expr);
+    R.Watches().WatchTree()->ScrollIntoView(Node);
+}
+
+void RunScrollBy(TRunner& R, C_& C) {
+    R.Watches().WatchTree()->ScrollBy(static_cast<int>(C.Number));
 }
 
 void RunMenu(TRunner& R, C_& C) {
@@ -319,11 +352,17 @@ void RunExpectCell(TRunner& R, C_& C) {
     auto* Node = W.FindWatch(C.Expr);
     if (Node == nullptr)
         R.Fail(std::string("expected ") + Expected + ", got no such watch");
-    auto Row = static_cast<std::size_t>(Tree->IndexOfNode(Node));
-    const auto& Painted = Tree->PaintedCells();
-    if (Row >= Painted.size() || Painted[Row].size() < 2)
+    // The tree draws only the rows on screen; a row off screen shows nothing.
+    const auto* Cells = Tree->PaintedCellsOf(Node);
+    if (Cells == nullptr && !Tree->IsOnScreen(Node))
+        R.Fail(std::string("expected ") + Expected + ", got a row off screen (row " +
+               std::to_string(Tree->IndexOfNode(Node) + 1) + " of " +
+               std::to_string(Tree->NodeCount()) + ", rows " + std::to_string(Tree->TopRow() + 1) +
+               "–" + std::to_string(Tree->BottomRow()) +
+               " are shown: 'scroll to EXPR' brings it into view)");
+    if (Cells == nullptr || Cells->size() < 2)
         R.Fail(std::string("expected ") + Expected + ", got a row not painted yet");
-    R.Expect(Painted[Row][1] == C.Text, Expected, Quote(Painted[Row][1]));
+    R.Expect((*Cells)[1] == C.Text, Expected, Quote((*Cells)[1]));
 }
 
 void RunExpectWatches(TRunner& R, C_& C) {
@@ -436,7 +475,12 @@ const TCommandRow Table[] = {
      TC::Watches},
     {"popup", "EXPR", ReadExpr, RunPopup,
      "right-click that row: it takes the focus and the context menu opens", TC::Watches},
-    {"paint", "", ReadNone, RunPaint, "repaint every row of the watch list now"},
+    {"paint", "", ReadNone, RunPaint, "repaint every row of the watch list on screen now"},
+    {"rows", "N", ReadRows, RunRows, "the watch list shows N rows at a time (20 at first)"},
+    {"scroll to", "EXPR", ReadExpr, RunScrollTo,
+     "scroll the watch list just far enough to show that row", TC::Watches},
+    {"scroll by", "N", ReadScrollBy, RunScrollBy,
+     "scroll the watch list down N rows (up for a negative N)"},
     {"menu", "CAPTION", ReadText, RunMenu, "open the watch list's context menu and pick that item",
      TC::MenuItems},
     {"close watches", "", ReadNone, RunCloseWatches, "destroy the watch list window"},
@@ -454,7 +498,7 @@ const TCommandRow Table[] = {
     {"evaluate", "", ReadNone, RunEvaluate, "execute the dialog's evaluate action"},
     {"close eval", "", ReadNone, RunCloseEval, "destroy the Evaluate/Modify dialog"},
     {"show", "watches|menu|eval|windows", ReadKeyword, RunShow,
-     "draw the watch list, the menus, the dialog or every form", TC::Keywords},
+     "draw the watch list's rows on screen, the menus, the dialog or every form", TC::Keywords},
     {"help", "", ReadNone, RunHelp, "list the commands"},
     {"help", "COMMAND", ReadText, RunHelpCommand, "the commands that start with those words",
      TC::Commands},

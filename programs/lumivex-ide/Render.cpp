@@ -1,8 +1,12 @@
 #include "Render.h"
 #include "IdeLookup.h"
 #include "Scenario.h"
+#include "TextWidth.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Scenario {
 
@@ -10,10 +14,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Columns on a terminal: one per code point, which serves the texts the IDE shows.
 std::size_t Width(const std::string& S) {
-    return static_cast<std::size_t>(
-        std::count_if(S.begin(), S.end(), [](char C) { return (C & 0xC0) != 0x80; }));
+    return TextWidth(S);
 }
 
 std::string Pad(const std::string& S, std::size_t W) {
@@ -23,19 +25,37 @@ std::string Pad(const std::string& S, std::size_t W) {
 
 std::string Repeat(const char* Piece, std::size_t N) {
     std::string R;
+    R.reserve(N * 3);
     for (std::size_t I = 0; I < N; ++I)
         R += Piece;
     return R;
 }
 
-std::string Box(const std::string& Title, const Lines& Body) {
+// A horizontal rule from edge to edge, drawn before the body line Before, crossing
+// the body's column separator at text column CrossAt.
+struct TRule {
+    std::size_t Before;
+    std::size_t CrossAt;
+};
+
+std::string Box(const std::string& Title, const Lines& Body,
+                std::optional<TRule> Rule = std::nullopt) {
     std::string Head = " " + Title + " ";
-    std::size_t Inner = Width(Head) + 2;
-    for (const auto& L : Body)
-        Inner = std::max(Inner, Width(L) + 2);
-    std::string R = "┌─" + Head + Repeat("─", Inner - Width(Head) - 1) + "┐\n";
-    for (const auto& L : Body)
-        R += "│ " + Pad(L, Inner - 2) + " │\n";
+    std::size_t HeadWidth = Width(Head);
+    std::size_t Inner = HeadWidth + 2;
+    std::vector<std::size_t> Widths;
+    Widths.reserve(Body.size());
+    for (const auto& L : Body) {
+        Widths.push_back(Width(L));
+        Inner = std::max(Inner, Widths.back() + 2);
+    }
+    std::string R = "┌─" + Head + Repeat("─", Inner - HeadWidth - 1) + "┐\n";
+    for (std::size_t I = 0; I < Body.size(); ++I) {
+        if (Rule && Rule->Before == I)
+            R += "├" + Repeat("─", Rule->CrossAt + 1) + "┼" +
+                 Repeat("─", Inner - Rule->CrossAt - 2) + "┤\n";
+        R += "│ " + Body[I] + std::string(Inner - 2 - Widths[I], ' ') + " │\n";
+    }
     return R + "└" + Repeat("─", Inner) + "┘\n";
 }
 
@@ -62,42 +82,42 @@ void MenuLines(const Vcl::TMenuItem* Parent, const std::string& Indent, Lines& O
 }
 
 Lines MemoLines(const Vcl::TMemo& Memo) {
+    // One split of the text for all its lines.
     Lines R;
-    for (int I = 0; I < Memo.Lines().Count(); ++I)
-        R.push_back(Escape(Memo.Lines().Get(I)));
+    for (const auto& Line : Memo.Lines().ToStringArray())
+        R.push_back(Escape(Line));
     return R;
 }
 
 std::string WatchesBox(const Ide::TWatchWindow& Window) {
+    // Only the rows on screen, as the tree last drew them.
     auto* Tree = Window.WatchTree();
-    const auto& Painted = Tree->PaintedCells();
+    int Top = Tree->TopRow(), Bottom = Tree->BottomRow();
     std::vector<std::pair<std::string, std::string>> Rows;
     std::size_t W0 = Width("Expression");
-    for (int R = 0; R < Tree->NodeCount(); ++R) {
+    for (int R = Top; R < Bottom; ++R) {
         std::string Expr, Value = "(not painted yet)";
-        if (static_cast<std::size_t>(R) < Painted.size()) {
-            const auto& Cells = Painted[static_cast<std::size_t>(R)];
-            Expr = Cells.size() > 0 ? Escape(Cells[0]) : "";
-            Value = Cells.size() > 1 ? Escape(Cells[1]) : "";
+        if (const auto* Cells = Tree->PaintedCellsOf(Tree->Nodes(R))) {
+            Expr = Cells->size() > 0 ? Escape((*Cells)[0]) : "";
+            Value = Cells->size() > 1 ? Escape((*Cells)[1]) : "";
         } else {
             Expr = Escape(Window.ExpressionOf(Tree->Nodes(R)));
         }
         W0 = std::max(W0, Width(Expr));
-        Rows.emplace_back(Expr, Value);
+        Rows.emplace_back(std::move(Expr), std::move(Value));
     }
-    std::size_t W1 = Width("Value");
-    for (const auto& Row : Rows)
-        W1 = std::max(W1, Width(Row.second));
-    Lines Body = {"  " + Pad("Expression", W0) + " │ Value",
-                  Repeat("─", W0 + 3) + "┼" + Repeat("─", W1 + 1)};
-    for (int R = 0; R < Tree->NodeCount(); ++R) {
+    Lines Body = {"  " + Pad("Expression", W0) + " │ Value"};
+    for (int R = Top; R < Bottom; ++R) {
         bool Focused = Tree->Nodes(R) == Tree->FocusedNode();
-        const auto& Row = Rows[static_cast<std::size_t>(R)];
+        const auto& Row = Rows[static_cast<std::size_t>(R - Top)];
         Body.push_back((Focused ? "▸ " : "  ") + Pad(Row.first, W0) + " │ " + Row.second);
     }
     if (Rows.empty())
         Body.push_back("  (no watches)");
-    return Box(FormTitle(Window), Body);
+    else if (Top > 0 || Bottom < Tree->NodeCount())
+        Body.push_back("  rows " + std::to_string(Top + 1) + "–" + std::to_string(Bottom) + " of " +
+                       std::to_string(Tree->NodeCount()));
+    return Box(FormTitle(Window), Body, TRule{1, W0 + 3});
 }
 
 std::string MenuBox(const std::string& Title, const Vcl::TMenuItem* Items) {

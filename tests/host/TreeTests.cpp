@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,4 +197,163 @@ TEST_F(Tree, AnswersItsClassName) {
     Rtl::TObject* AsObject = &Subject;
     EXPECT_EQ(Rtl::As<Vcl::TCustomControl>(AsObject), &Subject);
     EXPECT_THROW(Rtl::As<Vcl::TForm>(AsObject), Rtl::EInvalidCast);
+}
+
+namespace {
+
+// Ten rows, four on screen from the top: what a scrolled watch list asks for.
+class Viewport : public Tree {
+protected:
+    void SetUp() override {
+        Tree::SetUp();
+        while (Subject.NodeCount() < 10)
+            Nodes.push_back(Subject.AddChild());
+        Subject.SetViewportRows(4);
+        Win::ProcessMessages();
+        Handlers.Asked.clear();
+    }
+    // The rows whose expression cell was asked for since the last look, in order.
+    std::vector<int> AskedRows() {
+        std::vector<int> R;
+        for (const auto& E : Handlers.Asked)
+            if (E.ends_with(":0"))
+                R.push_back(std::stoi(E));
+        Handlers.Asked.clear();
+        return R;
+    }
+    std::vector<int> PaintAndAsk() {
+        Win::ProcessMessages();
+        return AskedRows();
+    }
+};
+
+enum class TScroll { To, By, IntoView };
+
+struct TScrollCase {
+    const char* Name;
+    int StartTop;
+    TScroll How;
+    int Arg; // the top row, the rows to scroll by, or the row to show
+    int Top;
+    std::vector<int> Asked;
+};
+
+class Scrolling : public Viewport, public testing::WithParamInterface<TScrollCase> {};
+
+} // namespace
+
+TEST_P(Scrolling, BringsRowsIntoViewAndAsksOnlyForThose) {
+    const auto& Case = GetParam();
+    Subject.SetTopRow(Case.StartTop);
+    PaintAndAsk();
+    switch (Case.How) {
+    case TScroll::To:
+        Subject.SetTopRow(Case.Arg);
+        break;
+    case TScroll::By:
+        Subject.ScrollBy(Case.Arg);
+        break;
+    case TScroll::IntoView:
+        EXPECT_TRUE(Subject.ScrollIntoView(Nodes[static_cast<std::size_t>(Case.Arg)]));
+        break;
+    }
+    EXPECT_EQ(Subject.TopRow(), Case.Top);
+    EXPECT_EQ(Subject.PaintPending(), !Case.Asked.empty()) << "nothing new, nothing to draw";
+    EXPECT_EQ(PaintAndAsk(), Case.Asked) << "rows still on screen keep what they showed";
+    ASSERT_EQ(Subject.PaintedCells().size(), 4u);
+    EXPECT_EQ(Subject.PaintedCells()[0][0],
+              u"r" + Rtl::AsciiToUtf16(std::to_string(Case.Top)) + u"c0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tree, Scrolling,
+    testing::Values(
+        TScrollCase{"DownByTwo", 0, TScroll::By, 2, 2, {4, 5}},
+        TScrollCase{"DownByAWholeView", 0, TScroll::By, 4, 4, {4, 5, 6, 7}},
+        TScrollCase{"UpByOne", 6, TScroll::By, -1, 5, {5}},
+        TScrollCase{"PastTheEndStopsAtTheLastFullView", 0, TScroll::To, 100, 6, {6, 7, 8, 9}},
+        TScrollCase{"AboveTheTopStopsAtTheTop", 2, TScroll::By, -5, 0, {0, 1}},
+        TScrollCase{"ByTheLargestCountStopsAtTheEnd", 2, TScroll::By, INT_MAX, 6, {6, 7, 8, 9}},
+        TScrollCase{"ByTheSmallestCountStopsAtTheTop", 6, TScroll::By, INT_MIN, 0, {0, 1, 2, 3}},
+        TScrollCase{"ToARowBelowShowsItAtTheBottom", 0, TScroll::IntoView, 7, 4, {4, 5, 6, 7}},
+        TScrollCase{"ToARowAboveShowsItAtTheTop", 6, TScroll::IntoView, 1, 1, {1, 2, 3, 4}},
+        TScrollCase{"ToARowOnScreenStaysPut", 2, TScroll::IntoView, 3, 2, {}}),
+    [](const testing::TestParamInfo<TScrollCase>& Info) { return Info.param.Name; });
+
+TEST_F(Viewport, RowsOffScreenAreNeverAskedFor) {
+    Subject.Paint();
+    EXPECT_EQ(AskedRows(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Subject.BottomRow(), 4);
+    EXPECT_TRUE(Subject.IsOnScreen(Nodes[3]));
+    EXPECT_FALSE(Subject.IsOnScreen(Nodes[4]));
+    ASSERT_NE(Subject.PaintedCellsOf(Nodes[3]), nullptr);
+    EXPECT_EQ(*Subject.PaintedCellsOf(Nodes[3]), (std::vector<std::u16string>{u"r3c0", u"r3c1"}));
+    EXPECT_EQ(Subject.PaintedCellsOf(Nodes[4]), nullptr);
+    EXPECT_EQ(Subject.GetText(Nodes[9], 1), u"r9c1") << "a cell off screen can still be read";
+}
+
+TEST_F(Viewport, ARowAddedBelowTheViewDrawsNothing) {
+    Subject.AddChild();
+    EXPECT_FALSE(Subject.PaintPending());
+    Subject.InvalidateNode(Nodes[7]);
+    EXPECT_FALSE(Subject.PaintPending()) << "an invalidated row off screen";
+    EXPECT_EQ(Subject.NodeCount(), 11);
+}
+
+TEST_F(Viewport, AnInvalidatedRowIsTheOnlyOneDrawnAgain) {
+    Subject.InvalidateNode(Nodes[2]);
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{2}));
+    Subject.Invalidate();
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(Viewport, AFocusMoveDrawsTheRowsItLeavesAndEnters) {
+    Subject.SetFocusedNode(Nodes[1]);
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{1}));
+    Subject.SetFocusedNode(Nodes[3]);
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{1, 3}));
+    Subject.SetFocusedNode(Nodes[8]);
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{3})) << "focus does not scroll";
+    EXPECT_EQ(Subject.TopRow(), 0);
+}
+
+TEST_F(Viewport, ADeletedRowRedrawsTheRowsBelowIt) {
+    Subject.DeleteNode(Nodes[1]);
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{1, 2, 3})) << "row 0 keeps what it showed";
+    EXPECT_EQ(Subject.PaintedCells()[1][0], u"r1c0");
+}
+
+TEST_F(Viewport, DeletingAtTheEndKeepsTheViewFull) {
+    Subject.SetTopRow(6);
+    PaintAndAsk();
+    Subject.DeleteNode(Nodes[9]);
+    EXPECT_EQ(Subject.TopRow(), 5);
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{5}));
+    Subject.Clear();
+    EXPECT_EQ(Subject.TopRow(), 0);
+}
+
+TEST_F(Viewport, ATallerViewDrawsTheRowsThatComeIntoIt) {
+    Subject.SetViewportRows(6);
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{4, 5}));
+    Subject.SetTopRow(4);
+    PaintAndAsk();
+    Subject.SetViewportRows(8);
+    EXPECT_EQ(Subject.TopRow(), 2) << "the view stays full";
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(Viewport, AViewOfNoRowsIsRefused) {
+    EXPECT_THROW(Subject.SetViewportRows(0), Rtl::EInvalidOperation);
+    EXPECT_THROW(Subject.SetViewportRows(-3), Rtl::EInvalidOperation);
+    EXPECT_EQ(Subject.ViewportRows(), 4);
+    TVirtualStringTree Other(nullptr);
+    EXPECT_FALSE(Subject.ScrollIntoView(Other.AddChild()));
+    EXPECT_FALSE(Subject.ScrollIntoView(nullptr));
+}
+
+TEST_F(Viewport, ADefaultViewShowsTwentyRows) {
+    TVirtualStringTree Fresh(nullptr);
+    EXPECT_EQ(Fresh.ViewportRows(), 20);
+    EXPECT_EQ(Fresh.TopRow(), 0);
 }

@@ -71,3 +71,19 @@ TEST_F(WatchList, ATreeMovedAwayKeepsItsWatchesUntilItDies) {
     EXPECT_EQ(Window->FindWatch(u"A"), nullptr);
     EXPECT_EQ(Window->AddWatch(u"C"), nullptr);
 }
+
+TEST_F(WatchList, AWatchIsFoundAtItsFirstRowWhateverWasAddedOrDeletedBefore) {
+    EXPECT_EQ(Window->FindWatch(u"B"), Window->WatchTree()->Nodes(1));
+    PVirtualNode SecondA = Window->AddWatch(u"A");
+    PVirtualNode FirstA = Window->WatchTree()->Nodes(0);
+    EXPECT_EQ(Window->FindWatch(u"A"), FirstA) << "a second row of the same watch";
+    Window->WatchTree()->DeleteNode(FirstA);
+    EXPECT_EQ(Window->FindWatch(u"A"), SecondA);
+    PVirtualNode C = Window->WatchTree()->AddChild(std::u16string(u"C"));
+    EXPECT_EQ(Window->FindWatch(u"C"), C) << "a row the tree was given as a watch";
+    Window->WatchTree()->Clear();
+    EXPECT_EQ(Window->FindWatch(u"A"), nullptr);
+    EXPECT_EQ(Window->FindWatch(u"B"), nullptr);
+    PVirtualNode NewB = Window->AddWatch(u"B");
+    EXPECT_EQ(Window->FindWatch(u"B"), NewB);
+}

@@ -34,10 +34,20 @@ PVirtualNode TWatchWindow::AddWatch(const std::u16string& Expression) {
 }
 
 PVirtualNode TWatchWindow::FindWatch(std::u16string_view Expression) const {
-    for (int I = 0; FTree && I < FTree->NodeCount(); ++I)
-        if (auto* E = FTree->GetNodeData<std::u16string>(FTree->Nodes(I)); E && *E == Expression)
-            return FTree->Nodes(I);
-    return nullptr;
+    if (FTree == nullptr)
+        return nullptr;
+    // Rows are only ever added at the end; any deletion moves rows up and may free a
+    // row whose address a later one takes, so the table starts over.
+    if (FIndexedDeletions != FTree->DeletionCount()) {
+        FFirstRowOf.clear();
+        FIndexedRows = 0;
+        FIndexedDeletions = FTree->DeletionCount();
+    }
+    for (; FIndexedRows < FTree->NodeCount(); ++FIndexedRows)
+        if (auto* E = FTree->GetNodeData<std::u16string>(FTree->Nodes(FIndexedRows)))
+            FFirstRowOf.try_emplace(*E, FTree->Nodes(FIndexedRows));
+    auto It = FFirstRowOf.find(Expression);
+    return It == FFirstRowOf.end() ? nullptr : It->second;
 }
 
 std::vector<std::u16string> TWatchWindow::Watches() const {

@@ -48,15 +48,35 @@ std::u16string AdjustLineBreaks(std::u16string_view Value) {
 } // namespace
 
 int TMemoStrings::Count() const {
-    return static_cast<int>(EditLines(FMemo.GetText()).size());
+    // Counted without copying a line.
+    std::u16string T = FMemo.GetText();
+    if (T.empty())
+        return 0;
+    int N = 0;
+    std::size_t P = 0;
+    for (std::size_t Break; (Break = T.find(u"\r\n", P)) != std::u16string::npos; P = Break + 2)
+        ++N;
+    return P < T.size() ? N + 1 : N;
 }
 
 std::u16string TMemoStrings::Get(int Index) const {
-    auto Lines = EditLines(FMemo.GetText());
-    if (Index < 0 || Index >= static_cast<int>(Lines.size()))
-        throw Rtl::EListError(u"List index out of bounds (" +
-                              Rtl::AsciiToUtf16(std::to_string(Index)) + u")");
-    return Lines[static_cast<std::size_t>(Index)];
+    // Only the asked line is copied.
+    std::u16string T = FMemo.GetText();
+    std::size_t P = 0;
+    for (int I = 0; Index >= 0 && P < T.size(); ++I) {
+        std::size_t Break = T.find(u"\r\n", P);
+        if (I == Index)
+            return T.substr(P, Break == std::u16string::npos ? std::u16string::npos : Break - P);
+        if (Break == std::u16string::npos)
+            break;
+        P = Break + 2;
+    }
+    throw Rtl::EListError(u"List index out of bounds (" + Rtl::AsciiToUtf16(std::to_string(Index)) +
+                          u")");
+}
+
+std::vector<std::u16string> TMemoStrings::ToStringArray() const {
+    return EditLines(FMemo.GetText());
 }
 
 void TMemoStrings::Clear() {
@@ -80,7 +100,7 @@ void TMemoStrings::Add(std::u16string_view S) {
 std::u16string TMemoStrings::Text() const {
     // Split once: every Count and Get would split the whole text again.
     std::u16string R;
-    for (const auto& Line : EditLines(FMemo.GetText())) {
+    for (const auto& Line : ToStringArray()) {
         R += Line;
         R += u"\r\n";
     }

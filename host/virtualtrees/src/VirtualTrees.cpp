@@ -25,10 +25,21 @@ const Rtl::TEventPropInfo* TVirtualStringTree::FindPublishedEvent(std::string_vi
     return Vcl::TCustomControl::FindPublishedEvent(Name);
 }
 
+void TVirtualStringTree::SetColumnCount(int Value) {
+    if (Value == FColumnCount)
+        return;
+    FColumnCount = Value;
+    // Every row on screen now has other cells.
+    if (BottomRow() > FTopRow)
+        Invalidate();
+}
+
 PVirtualNode TVirtualStringTree::AddChild(std::any Data) {
     auto& Node = FNodes.emplace_back(std::make_unique<TNode>());
     Node->Data = std::move(Data);
-    Invalidate();
+    FRowOf.emplace(Node.get(), NodeCount() - 1);
+    // A row below the view only lengthens the list: nothing on screen changes.
+    InvalidateNode(Node.get());
     return Node.get();
 }
 
@@ -38,13 +49,27 @@ void TVirtualStringTree::DeleteNode(PVirtualNode Node) {
         return;
     if (FFocusedNode == Node)
         FFocusedNode = nullptr;
+    // The rows below move up: those on screen are drawn again.
+    InvalidateFrom(I);
+    FInvalidNodes.erase(Node);
+    // A later row may be given the freed row's address; it must not show these cells.
+    FPaintedRowOf.erase(Node);
+    FRowOf.erase(Node);
     FNodes.erase(FNodes.begin() + I);
-    Invalidate();
+    ++FDeletionCount;
+    for (int R = I; R < NodeCount(); ++R)
+        FRowOf[FNodes[static_cast<std::size_t>(R)].get()] = R;
+    KeepTopRowInRange();
 }
 
 void TVirtualStringTree::Clear() {
     FFocusedNode = nullptr;
+    FDeletionCount += FNodes.empty() ? 0 : 1;
     FNodes.clear();
+    FRowOf.clear();
+    FInvalidNodes.clear();
+    FPaintedRowOf.clear();
+    FTopRow = 0;
     Invalidate();
 }
 
@@ -56,9 +81,60 @@ PVirtualNode TVirtualStringTree::Nodes(int Index) const {
 }
 
 int TVirtualStringTree::IndexOfNode(PVirtualNode Node) const {
-    auto It =
-        std::find_if(FNodes.begin(), FNodes.end(), [&](const auto& N) { return N.get() == Node; });
-    return It == FNodes.end() ? -1 : static_cast<int>(It - FNodes.begin());
+    auto It = FRowOf.find(Node);
+    return It == FRowOf.end() ? -1 : It->second;
+}
+
+void TVirtualStringTree::SetViewportRows(int Value) {
+    if (Value < 1)
+        throw Rtl::EInvalidOperation(u"A tree shows at least one row (asked for " +
+                                     Rtl::AsciiToUtf16(std::to_string(Value)) + u")");
+    if (Value == FViewportRows)
+        return;
+    FViewportRows = Value;
+    KeepTopRowInRange();
+    // Rows that come into view are drawn; those still on screen keep their cells.
+    RequestPaint();
+}
+
+void TVirtualStringTree::SetTopRow(int Value) {
+    Value = std::clamp(Value, 0, std::max(0, NodeCount() - FViewportRows));
+    if (Value == FTopRow)
+        return;
+    FTopRow = Value;
+    // As a scrolled window moves what it showed: only the rows that come into view
+    // are drawn.
+    RequestPaint();
+}
+
+void TVirtualStringTree::ScrollBy(int Rows) {
+    // In a wider type: a large count must stop at the end, not wrap.
+    long long Top = std::clamp<long long>(static_cast<long long>(FTopRow) + Rows, 0, NodeCount());
+    SetTopRow(static_cast<int>(Top));
+}
+
+bool TVirtualStringTree::ScrollIntoView(PVirtualNode Node) {
+    int R = IndexOfNode(Node);
+    if (R < 0)
+        return false;
+    if (R < FTopRow)
+        SetTopRow(R);
+    else if (R >= FTopRow + FViewportRows)
+        SetTopRow(R - FViewportRows + 1);
+    return true;
+}
+
+int TVirtualStringTree::BottomRow() const {
+    return std::min(NodeCount(), FTopRow + FViewportRows);
+}
+
+bool TVirtualStringTree::IsOnScreen(PVirtualNode Node) const {
+    int R = IndexOfNode(Node);
+    return R >= FTopRow && R < BottomRow();
+}
+
+void TVirtualStringTree::KeepTopRowInRange() {
+    SetTopRow(FTopRow);
 }
 
 bool TVirtualStringTree::SetFocusedNode(PVirtualNode Node) {
@@ -71,8 +147,10 @@ bool TVirtualStringTree::SetFocusedNode(PVirtualNode Node) {
         OnFocusChanging(this, FFocusedNode, Node, FFocusedColumn, FFocusedColumn, Allowed);
     if (!Allowed)
         return false;
+    // The two rows whose focus mark changes are drawn again.
+    InvalidateNode(FFocusedNode);
     FFocusedNode = Node;
-    Invalidate();
+    InvalidateNode(FFocusedNode);
     return true;
 }
 
@@ -84,27 +162,73 @@ std::u16string TVirtualStringTree::GetText(PVirtualNode Node, TColumnIndex Colum
     return Text;
 }
 
-void TVirtualStringTree::Invalidate() {
+void TVirtualStringTree::RequestPaint() {
     // Merged with a paint already pending, as paint messages are.
-    Win::PostMessageW(this, [this] { Paint(); });
+    Win::PostMessageW(this, [this] { PaintRows(false); });
+}
+
+void TVirtualStringTree::Invalidate() {
+    FInvalidAll = true;
+    RequestPaint();
+}
+
+void TVirtualStringTree::InvalidateNode(PVirtualNode Node) {
+    if (!IsOnScreen(Node))
+        return;
+    FInvalidNodes.insert(Node);
+    RequestPaint();
+}
+
+void TVirtualStringTree::InvalidateFrom(int Row) {
+    if (Row >= BottomRow())
+        return;
+    FInvalidFrom = FInvalidFrom < 0 ? Row : std::min(FInvalidFrom, Row);
+    RequestPaint();
 }
 
 void TVirtualStringTree::Paint() {
+    PaintRows(true);
+}
+
+const std::vector<std::u16string>* TVirtualStringTree::PaintedCellsOf(PVirtualNode Node) const {
+    auto It = FPaintedRowOf.find(Node);
+    return It == FPaintedRowOf.end() ? nullptr : &FPainted[It->second];
+}
+
+void TVirtualStringTree::PaintRows(bool All) {
     Win::RemovePendingMessages(this);
     ++FPaintCount;
+    // The update region is taken now: what the handlers invalidate while asked is
+    // drawn by the next paint.
+    bool InvalidAll = All || FInvalidAll;
+    int InvalidFrom = FInvalidFrom;
+    auto InvalidNodes = std::move(FInvalidNodes);
+    FInvalidAll = false;
+    FInvalidFrom = -1;
+    FInvalidNodes.clear();
+    auto Old = std::move(FPainted);
+    auto OldRowOf = std::move(FPaintedRowOf);
+    FPainted.clear();
+    FPaintedRowOf.clear();
     // A tree without columns still shows one cell per row, asked for as no column.
     constexpr TColumnIndex NoColumn = -1;
-    std::vector<std::vector<std::u16string>> Cells;
-    for (int R = 0; R < NodeCount(); ++R) {
-        PVirtualNode Node = Nodes(R);
+    // Rows are looked up afresh each time: a handler may add or delete rows.
+    for (int R = FTopRow; R < BottomRow(); ++R) {
+        PVirtualNode Node = FNodes[static_cast<std::size_t>(R)].get();
+        auto Kept = OldRowOf.find(Node);
         std::vector<std::u16string> Row;
-        if (FColumnCount <= 0)
-            Row.push_back(GetText(Node, NoColumn));
-        for (TColumnIndex C = 0; C < FColumnCount; ++C)
-            Row.push_back(GetText(Node, C));
-        Cells.push_back(std::move(Row));
+        if (!InvalidAll && (InvalidFrom < 0 || R < InvalidFrom) && !InvalidNodes.contains(Node) &&
+            Kept != OldRowOf.end()) {
+            Row = std::move(Old[Kept->second]);
+        } else {
+            if (FColumnCount <= 0)
+                Row.push_back(GetText(Node, NoColumn));
+            for (TColumnIndex C = 0; C < FColumnCount; ++C)
+                Row.push_back(GetText(Node, C));
+        }
+        FPaintedRowOf[Node] = FPainted.size();
+        FPainted.push_back(std::move(Row));
     }
-    FPainted = std::move(Cells);
 }
 
 } // namespace VirtualTrees

@@ -7,8 +7,10 @@
 #include <Vcl/Menus.h>
 #include <VirtualTrees/VirtualTrees.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The platform is shared by every module that links it.
@@ -28,7 +30,8 @@ public:
     // Adds a row for the expression; the value comes from the debugger. The row
     // carries its expression, so the watches are the tree's rows, whoever deletes one.
     VirtualTrees::PVirtualNode AddWatch(const std::u16string& Expression);
-    // The first row of a watch, or null.
+    // The first row of a watch, or null. Looked up, not searched for: a script of N
+    // watches that each finds its row stays linear.
     VirtualTrees::PVirtualNode FindWatch(std::u16string_view Expression) const;
     // The expressions of the watch rows, top to bottom.
     std::vector<std::u16string> Watches() const;
@@ -46,6 +49,19 @@ private:
     const TDebugger& FDebugger;              // the IDE's, which outlives its windows
     VirtualTrees::TVirtualStringTree* FTree; // owned by this form, or cleared when it dies
     Vcl::TPopupMenu* FMenu;                  // owned by this form
+
+    // Each expression's first row, for the rows of the tree up to FIndexedRows; built
+    // again when the tree has deleted rows since (FIndexedDeletions).
+    struct THash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view S) const {
+            return std::hash<std::u16string_view>()(S);
+        }
+    };
+    mutable std::unordered_map<std::u16string, VirtualTrees::PVirtualNode, THash, std::equal_to<>>
+        FFirstRowOf;
+    mutable int FIndexedRows = 0;
+    mutable unsigned FIndexedDeletions = 0;
 };
 
 } // namespace Ide

@@ -3,6 +3,9 @@
 
 #include <Vcl/Controls.h>
 
+#include <string>
+#include <vector>
+
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
 
@@ -32,6 +35,9 @@ public:
     void Clear() override;
     void Add(std::u16string_view S) override;
     std::u16string Text() const override;
+    // Every line at once, from one split of the text: a caller that walks the lines
+    // with Count and Get has the whole text split again at every step.
+    std::vector<std::u16string> ToStringArray() const;
     // Every line break (CR LF, CR or LF) goes into the window as CR LF.
     void SetText(std::u16string_view Value) override;
 
