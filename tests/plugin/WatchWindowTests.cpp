@@ -172,11 +172,11 @@ TEST_F(WatchWindow, TwoRowsGetTwoWindows) {
     Pick(u"Show Multiline String");
     Focus(u"N");
     Pick(u"Show Multiline String");
-    auto W = Windows();
+    auto W = Windows(); // in Z order: the window opened last is on top
     ASSERT_EQ(W.size(), 2u);
-    EXPECT_EQ(W[0]->Caption(), u"S");
-    EXPECT_EQ(W[1]->Caption(), u"N");
-    EXPECT_EQ(MemoOf(W[1]), u"42\r\n");
+    EXPECT_EQ(W[0]->Caption(), u"N");
+    EXPECT_EQ(W[1]->Caption(), u"S");
+    EXPECT_EQ(MemoOf(W[0]), u"42\r\n");
 }
 
 TEST_F(WatchWindow, AFocusChangeToNoNodeChangesNothing) {
