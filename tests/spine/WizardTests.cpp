@@ -3,7 +3,7 @@
 
 #include "SpineScene.h"
 
-#include <MenuCaptions.h>
+#include <IdeWatchMenu.h>
 #include <ToolsApi/ToolsAPI.h>
 
 using ToolsApi::TOTAFileNotification;
@@ -11,10 +11,6 @@ using ToolsApi::TOTAFileNotification;
 namespace {
 
 class Wizard : public SpineScene {};
-
-const std::vector<std::u16string> IdeWatchMenu = {
-    u"&Edit Watch...",   u"&Add Watch...", u"&Delete Watch", u"Copy Watch &Value",
-    u"Copy Watch &Name", u"&Stay on Top",  u"Dock&able"};
 
 std::vector<std::u16string> MenuCaptions(const Ide::TWatchWindow& Window) {
     return Captions(Window.WatchMenu()->Items());
@@ -256,12 +252,12 @@ TEST_P(Unloading, LeavesNoHandlerAndTheIdesMenu) {
     EXPECT_TRUE(FormsWithMarker().empty());
     EXPECT_EQ(Vcl::Screen->OnActiveFormChange, SavedScreenEvent);
     if (GetParam().WatchWindowLives) {
-        EXPECT_EQ(MenuCaptions(*Ide->WatchWindow()), IdeWatchMenu);
+        EXPECT_EQ(MenuCaptions(*Ide->WatchWindow()), IdeWatchMenu());
     }
     auto& Window = Ide->OpenWatchWindow();
     Ide->LoadProjectDesktop();
     EXPECT_TRUE(FormsWithMarker().empty());
-    EXPECT_EQ(MenuCaptions(Window), IdeWatchMenu);
+    EXPECT_EQ(MenuCaptions(Window), IdeWatchMenu());
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchWindow, Unloading,
@@ -361,8 +357,8 @@ TEST_F(Wizard, EveryWatchHandlerItMadeIsFreedAtUnload) {
     // Read after the module is unmapped: a handler left behind would answer from it.
     EXPECT_EQ(WatchHandlers(Older), 0);
     EXPECT_EQ(Older->FindComponent(Marker), nullptr);
-    EXPECT_EQ(MenuCaptions(*Older), IdeWatchMenu);
-    EXPECT_NE(OlderMenu, IdeWatchMenu) << "it did carry the commands";
+    EXPECT_EQ(MenuCaptions(*Older), IdeWatchMenu());
+    EXPECT_NE(OlderMenu, IdeWatchMenu()) << "it did carry the commands";
     Older->WatchTree()->Paint();
     Ide->CloseWatchWindow();
 }
