@@ -14,37 +14,47 @@ using ToolsApi::IOTAServices;
 
 int NotifierIndex = -1;
 
-TModifyFormHandlerList::~TModifyFormHandlerList() {
-    while (!FHandlers.empty())
-        delete FHandlers.back(); // leaves FHandlers through Notification
+template <class T> void TLumivex::Keep(THandlerRefs<T>& Refs, T* Handler) {
+    std::erase_if(Refs, [](const Rtl::TComponentRef<T>& R) { return R == nullptr; });
+    Refs.emplace_back(Handler);
 }
 
-void TModifyFormHandlerList::Add(TDebugVisualizerModifyFormHandler* Handler) {
-    FHandlers.push_back(Handler);
-    Handler->FreeNotification(this);
+template <class T> void TLumivex::FreeAll(THandlerRefs<T>& Refs) {
+    // Each reference clears itself as its handler goes.
+    for (auto& Ref : Refs)
+        if (T* Handler = Ref)
+            Handler->Free();
+    Refs.clear();
 }
 
-void TModifyFormHandlerList::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation != Rtl::TOperation::opRemove)
-        return;
-    // A handler that only moves to another owner still lives and is still ours to free.
-    if (AComponent->IsDestroying())
-        std::erase(FHandlers, AComponent);
-    else if (std::find(FHandlers.begin(), FHandlers.end(), AComponent) != FHandlers.end())
-        AComponent->FreeNotification(this);
-}
-
-TLumivex::TLumivex() : FModifyFormHandlers(std::make_unique<TModifyFormHandlerList>()) {
-    FActiveFormChangeHook = TScreenActiveFormChangeHook::Install(
-        Rtl::TNotifyEvent::Bind<&TLumivex::ScreenActiveFormChange>(this));
+TLumivex::TLumivex() {
+    TScreenActiveFormChangeHook::Install(
+        FActiveFormChangeHook, Rtl::TNotifyEvent::Bind<&TLumivex::ScreenActiveFormChange>(this));
 }
 
 TLumivex::~TLumivex() {
-    TScreenActiveFormChangeHook::Remove(std::exchange(FActiveFormChangeHook, nullptr));
+    // The hook goes first: freeing a handler may change the active form.
+    FActiveFormChangeHook.Reset();
     // Cleared first: the handler's OnDestroy comes back to us while it dies.
-    delete std::exchange(FWatchFormHandler, nullptr);
-    FModifyFormHandlers.reset();
+    if (TDebugVisualizerWatchFormHandler* Handler = std::exchange(FWatchFormHandler, nullptr))
+        Handler->Free();
+    // Handlers left on older watch list forms, and on dialogs that outlive us.
+    FreeAll(FWatchFormHandlers);
+    FreeAll(FModifyFormHandlers);
+}
+
+TDebugVisualizerWatchFormHandler* TLumivex::WatchFormHandler() const {
+    return FWatchFormHandler;
+}
+
+int TLumivex::ModifyFormHandlerCount() const {
+    return static_cast<int>(std::count_if(FModifyFormHandlers.begin(), FModifyFormHandlers.end(),
+                                          [](const auto& R) { return R != nullptr; }));
+}
+
+int TLumivex::WatchFormHandlerCount() const {
+    return static_cast<int>(std::count_if(FWatchFormHandlers.begin(), FWatchFormHandlers.end(),
+                                          [](const auto& R) { return R != nullptr; }));
 }
 
 bool TLumivex::GetInterface(const Rtl::TGUID& IID, void** Obj) {
@@ -73,10 +83,10 @@ void TLumivex::ScreenActiveFormChange(Rtl::TObject*) {
 void TLumivex::SetUpEvaluateWindow(Vcl::TCustomForm* Form) {
     if (Form->FindComponent(MarkerComponentName) != nullptr)
         return;
-    // Owned by the dialog, which frees it; listed so that unloading frees it first.
+    // Owned by the dialog, which frees it; kept so that unloading frees it first.
     auto* Handler = new TDebugVisualizerModifyFormHandler(Form);
     Handler->SetName(MarkerComponentName);
-    FModifyFormHandlers->Add(Handler);
+    Keep(FModifyFormHandlers, Handler);
 }
 
 void TLumivex::FileNotification(ToolsApi::TOTAFileNotification NotifyCode, const std::u16string&,
@@ -94,21 +104,22 @@ void TLumivex::SetUpWatchWindow() {
             Form = Vcl::Screen->Forms(I);
     if (Form == nullptr || Form->FindComponent(MarkerComponentName) != nullptr)
         return;
-    FWatchFormHandler = new TDebugVisualizerWatchFormHandler(Form);
-    FWatchFormHandler->SetName(MarkerComponentName);
-    FWatchFormHandler->OnDestroy =
-        Rtl::TNotifyEvent::Bind<&TLumivex::WatchFormHandlerDestroy>(this);
+    auto* Handler = new TDebugVisualizerWatchFormHandler(Form);
+    FWatchFormHandler = Handler;
+    Handler->SetName(MarkerComponentName);
+    Handler->OnDestroy = Rtl::TNotifyEvent::Bind<&TLumivex::WatchFormHandlerDestroy>(this);
+    Keep(FWatchFormHandlers, Handler);
 }
 
 void TLumivex::WatchFormHandlerDestroy(Rtl::TObject* Sender) {
     // Only the handler we hold: a dying older one must not make us forget a newer one.
-    if (Sender == static_cast<Rtl::TObject*>(FWatchFormHandler))
+    if (Sender == static_cast<Rtl::TObject*>(FWatchFormHandler.Get()))
         FWatchFormHandler = nullptr;
 }
 
 void Register() {
     auto Services = Rtl::IntfCast<IOTAServices>(ToolsApi::BorlandIDEServices, PackageServicesIID);
-    auto* Wizard = new TLumivex(); // the IDE's notifier list holds the only reference
+    auto* Wizard = Rtl::Create<TLumivex>(); // the IDE's notifier list holds the only reference
     NotifierIndex = Services->AddNotifier(static_cast<IOTAIDENotifier*>(Wizard));
 }
 

@@ -10,7 +10,6 @@
 #include <Rtl/System.h>
 #include <Vcl/Forms.h>
 
-#include <memory>
 #include <vector>
 
 namespace Lumivex {
@@ -18,32 +17,12 @@ namespace Lumivex {
 class TDebugVisualizerWatchFormHandler;
 class TDebugVisualizerModifyFormHandler;
 
-// The Evaluate/Modify handlers the wizard attached and whose dialogs still live: a
-// dialog may outlive the package, and then its handler must go while our code is
-// still there to take its hook, button and timer out.
-class TModifyFormHandlerList : public Rtl::TComponent {
-public:
-    TModifyFormHandlerList() : TComponent(nullptr) {}
-    // Frees every handler still listed.
-    ~TModifyFormHandlerList() override;
-    std::string_view ClassName() const override { return "TModifyFormHandlerList"; }
-
-    void Add(TDebugVisualizerModifyFormHandler* Handler);
-    int Count() const { return static_cast<int>(FHandlers.size()); }
-    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
-
-private:
-    // Each is owned by its dialog; it leaves this list through the removal notification.
-    std::vector<TDebugVisualizerModifyFormHandler*> FHandlers;
-};
-
 inline constexpr std::u16string_view MarkerComponentName = u"Lumivex_Component";
 
 class TLumivex : public TIdeNotifierObject, public virtual ToolsApi::IOTAWizard {
 public:
     TLumivex();
     ~TLumivex() override;
-    std::string_view ClassName() const override { return "TLumivex"; }
 
     void ScreenActiveFormChange(Rtl::TObject* Sender);
     void SetUpEvaluateWindow(Vcl::TCustomForm* Form);
@@ -60,18 +39,30 @@ public:
     }
     void Execute() override {}
 
-    TDebugVisualizerWatchFormHandler* WatchFormHandler() const { return FWatchFormHandler; }
-    int ModifyFormHandlerCount() const { return FModifyFormHandlers->Count(); }
+    TDebugVisualizerWatchFormHandler* WatchFormHandler() const;
+    // The Evaluate/Modify handlers made that still live.
+    int ModifyFormHandlerCount() const;
+    // The watch handlers made that still live, the current one among them.
+    int WatchFormHandlerCount() const;
 
 protected:
     bool GetInterface(const Rtl::TGUID& IID, void** Obj) override;
 
 private:
-    // Owned by the watch list form; cleared through the handler's OnDestroy.
-    TDebugVisualizerWatchFormHandler* FWatchFormHandler = nullptr;
-    // Ours until it is handed back to Remove.
-    TNotifyEventHook* FActiveFormChangeHook = nullptr;
-    std::unique_ptr<TModifyFormHandlerList> FModifyFormHandlers;
+    // Each handler is owned by its form and freed with it, and a form may outlive
+    // the package: then its handler must go at unload, while our code is still there
+    // to take its hooks, items and button out. So every handler made is kept here;
+    // a reference clears itself when its handler dies first.
+    template <class T> using THandlerRefs = std::vector<Rtl::TComponentRef<T>>;
+    template <class T> static void Keep(THandlerRefs<T>& Refs, T* Handler);
+    template <class T> static void FreeAll(THandlerRefs<T>& Refs);
+
+    // The handler of the current watch list form; also cleared through its OnDestroy.
+    Rtl::TComponentRef<TDebugVisualizerWatchFormHandler> FWatchFormHandler;
+    THandlerRefs<TDebugVisualizerWatchFormHandler> FWatchFormHandlers;
+    THandlerRefs<TDebugVisualizerModifyFormHandler> FModifyFormHandlers;
+    // Taken out first of all at destruction.
+    TScreenActiveFormChangeHook::THandle FActiveFormChangeHook;
 };
 
 // The identifier under which this package asks for the IDE services; each package

@@ -6,8 +6,9 @@
 // - A link stands in an event in place of the pair that stood there (its FOrigEvent)
 //   and adds one handler (its FHookEvent). Several links on one event form a chain:
 //   the event holds the newest, each FOrigEvent the next older, down to the host's pair.
-// - A link belongs to whoever put it in; the event only refers to it. The owner hands
-//   it to RemoveHookLink (or Remove) once and never uses it again afterwards.
+// - A link belongs to whoever put it in; the event only refers to it. The owner holds
+//   it in a THookLinkHandle, whose destruction takes it out (Remove, for the class
+//   accessors, does the same for a link handed back).
 // - Call orders: a notify link calls its added handler first, then the previous pair;
 //   a get-text link calls the previous pair first, then its added handler, which sees
 //   the text the previous one wrote. A pair is called only when both parts are set.
@@ -25,12 +26,14 @@
 // - A hook must be taken out before the object whose event it hooks is destroyed.
 // Everything runs on the host's main thread.
 
+#include <Rtl/Classes.h>
 #include <Rtl/System.h>
 #include <Rtl/TypInfo.h>
 #include <VirtualTrees/VirtualTreeTypes.h>
 
 #include <concepts>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace Lumivex {
@@ -50,6 +53,7 @@ public:
     TNotifyEventHook(const TNotifyEvent& AOrigEvent, const TNotifyEvent& AHookEvent)
         : FOrigEvent(AOrigEvent), FHookEvent(AHookEvent) {}
     ~TNotifyEventHook() override;
+    // Answered from LinkName, the name the walk of every module looks for.
     std::string_view ClassName() const override { return LinkName; }
 
     // Added handler first, then the previous pair, both with Sender.
@@ -115,10 +119,13 @@ public:
         : FInstance(AInstance), FName(AName) {}
     E GetEvent() const { return Rtl::GetEventProp<E>(FInstance, FName); }
     void SetEvent(const E& Value) const { Rtl::SetEventProp<E>(FInstance, FName, Value); }
+    // The object whose event this is, when it is a component whose end can be heard of.
+    Rtl::TComponent* Hooked() const { return dynamic_cast<Rtl::TComponent*>(FInstance); }
 
 private:
-    Rtl::TObject* FInstance; // the host owns it; it outlives the accessor
-    std::string_view FName;  // a literal in every use
+    // The host owns it; a handle that keeps the accessor hears of its end (Hooked).
+    Rtl::TObject* FInstance;
+    std::string_view FName; // a literal in every use
 };
 
 // Puts a new link for AHookEvent at the head of the event's chain. The caller owns the
@@ -172,6 +179,73 @@ void RemoveHookLink(TLink* Hook, const A& Event) {
     Hook->Disable();
 }
 
+// The owning handle of one link: the one place that puts a link in and takes it out.
+// Its destruction (or Reset) takes the link out with the removal walk, or deletes it
+// when the object whose event it hooked is gone, and with it the chain; a link that
+// the walk has to leave disabled in a foreign chain is no longer the handle's.
+template <class TLink, TEventAccessor<typename TLink::TEventType> A> class THookLinkHandle {
+public:
+    THookLinkHandle() = default;
+    THookLinkHandle(const THookLinkHandle&) = delete;
+    THookLinkHandle& operator=(const THookLinkHandle&) = delete;
+    ~THookLinkHandle() { Reset(); }
+
+    // Puts a new link for AHookEvent at the head of the event's chain. Any link held
+    // before is taken out first.
+    void Install(const A& AEvent, const typename TLink::TEventType& AHookEvent) {
+        Reset();
+        FLink.reset(InstallHookLink<TLink>(AEvent, AHookEvent));
+        Watch(AEvent);
+    }
+    // Takes ownership of a link that the caller put into AEvent.
+    void Adopt(TLink* ALink, const A& AEvent) {
+        Reset();
+        FLink.reset(ALink);
+        if (FLink)
+            Watch(AEvent);
+    }
+    // Gives the link up without taking it out.
+    TLink* Release() {
+        Forget();
+        return FLink.release();
+    }
+    void Reset() {
+        if (!FLink)
+            return;
+        // A hooked object that is gone took its event, and with it the chain, along.
+        const bool Gone = FWatchesHooked && FHooked == nullptr;
+        TLink* Link = FLink.release();
+        if (Gone)
+            delete Link;
+        else
+            RemoveHookLink(Link, *FEvent);
+        Forget();
+    }
+
+    TLink* Get() const { return FLink.get(); }
+    explicit operator bool() const { return FLink != nullptr; }
+
+private:
+    void Forget() {
+        FEvent.reset();
+        FHooked = nullptr;
+        FWatchesHooked = false;
+    }
+    void Watch(const A& AEvent) {
+        FEvent.emplace(AEvent);
+        if constexpr (requires { AEvent.Hooked(); }) {
+            FHooked = AEvent.Hooked();
+            FWatchesHooked = FHooked != nullptr;
+        }
+    }
+
+    std::unique_ptr<TLink> FLink;
+    std::optional<A> FEvent;
+    // The object whose event holds the link, when its end can be heard of.
+    Rtl::TComponentRef<Rtl::TComponent> FHooked;
+    bool FWatchesHooked = false;
+};
+
 // An accessor class of one event slot of shape E. Derived classes provide the two class
 // operations: static E GetEvent() and static void SetEvent(const E&). Used only as a
 // class: no object of it or of a derived class can be created.
@@ -184,19 +258,28 @@ public:
 // Install and Remove of a notify link on the event that TAccessor (the class on which
 // they are invoked, deriving from this one) reaches with its GetEvent and SetEvent.
 template <class TAccessor> class TSecureNotifyEventHook : public TSecureEventHook<TNotifyEvent> {
-public:
-    // The caller keeps the returned link until it hands it to Remove.
-    static TNotifyEventHook* Install(const TNotifyEvent& AHookEvent) {
-        return InstallHookLink<TNotifyEventHook>(TClassEvent{}, AHookEvent);
-    }
-    static void Remove(TNotifyEventHook* Hook) { RemoveHookLink(Hook, TClassEvent{}); }
-
-private:
     // Forwards to TAccessor's class operations; TAccessor itself is never instantiated.
     struct TClassEvent {
         TNotifyEvent GetEvent() const { return TAccessor::GetEvent(); }
         void SetEvent(const TNotifyEvent& Value) const { TAccessor::SetEvent(Value); }
     };
+
+public:
+    // What holds a link on this event and takes it out when it goes.
+    using THandle = THookLinkHandle<TNotifyEventHook, TClassEvent>;
+
+    // The caller keeps the returned link until it hands it to Remove.
+    static TNotifyEventHook* Install(const TNotifyEvent& AHookEvent) {
+        THandle Handle;
+        Handle.Install(TClassEvent{}, AHookEvent);
+        return Handle.Release();
+    }
+    // A null Hook does nothing. The caller must not use Hook afterwards.
+    static void Remove(TNotifyEventHook* Hook) { THandle().Adopt(Hook, TClassEvent{}); }
+    // Install and Remove in one: the link is the handle's, taken out when it goes.
+    static void Install(THandle& Handle, const TNotifyEvent& AHookEvent) {
+        Handle.Install(TClassEvent{}, AHookEvent);
+    }
 };
 
 // The VCL screen's active-form-change event.

@@ -344,8 +344,7 @@ int TVisualizerHandlerList::Add(std::unique_ptr<TVisualizerHandler> AHandler) {
 
 void TVisualizerHandlerList::CheckIndex(int Index) const {
     if (Index < 0 || Index >= Count())
-        throw Rtl::EListError(u"List index out of bounds (" +
-                              Rtl::AsciiToUtf16(std::to_string(Index)) + u")");
+        Rtl::RaiseListIndexError(Index);
 }
 
 TVisualizerHandler* TVisualizerHandlerList::Items(int Index) const {
@@ -393,11 +392,6 @@ void TVisualizerHandlerList::RebuildIndex() {
     FIndex.clear();
     for (std::size_t I = 0; I < FList.size(); ++I)
         FIndex.try_emplace(FList[I]->Node(), static_cast<int>(I));
-}
-
-void TVisualizerHandlerList::ForgetMenuItem(const void* Item) {
-    for (auto& Handler : FList)
-        Handler->ForgetMenuItem(Item);
 }
 
 } // namespace Lumivex

@@ -4,6 +4,7 @@
 
 #include "w_LumivexMultilineString.h"
 
+#include <Rtl/Classes.h>
 #include <Rtl/System.h>
 #include <Vcl/Menus.h>
 
@@ -45,7 +46,6 @@ class TVisualizerHandler : public Rtl::TObject {
 public:
     TVisualizerHandler(void* ANode, Vcl::TMenuItem* AMenuItem)
         : FNode(ANode), FMenuItem(AMenuItem) {}
-    std::string_view ClassName() const override { return "TVisualizerHandler"; }
 
     // Value is the row's value text, which the tree shows after the call. Does nothing.
     virtual void ConvertValue(std::u16string& Value);
@@ -54,25 +54,18 @@ public:
 
     void* Node() const { return FNode; }
     Vcl::TMenuItem* MenuItem() const { return FMenuItem; }
-    // The menu item at that address is gone (it may be past its own destructor, so it
-    // is only compared): from now on there is no mark to set.
-    void ForgetMenuItem(const void* Item) {
-        if (static_cast<const void*>(FMenuItem) == Item)
-            FMenuItem = nullptr;
-    }
 
 protected:
     void* FNode; // the watch row: a key compared by identity, never read through
-    // Owned by the watch window handler, which may free it before us, so our
-    // destruction never touches it. May be null: then there is no mark to set.
-    Vcl::TMenuItem* FMenuItem;
+    // Owned by the watch window handler, or freed with a parent item of the IDE's,
+    // either maybe before us: it clears itself then. Null: there is no mark to set.
+    Rtl::TComponentRef<Vcl::TMenuItem> FMenuItem;
 };
 
 // Shows a number display as a date and time in the tree; other texts pass unchanged.
 class TGetAsDateTimeHandler : public TVisualizerHandler {
 public:
     using TVisualizerHandler::TVisualizerHandler;
-    std::string_view ClassName() const override { return "TGetAsDateTimeHandler"; }
     void ConvertValue(std::u16string& Value) override;
 };
 
@@ -84,7 +77,6 @@ public:
     // AExpression, the watch's expression text, captions the window.
     TShowMultlineHandler(void* ANode, Vcl::TMenuItem* AMenuItem, std::u16string_view AExpression);
     ~TShowMultlineHandler() override;
-    std::string_view ClassName() const override { return "TShowMultlineHandler"; }
 
     // Writes the unquoted value into the window's memo, shown or hidden; Value stays.
     void ConvertValue(std::u16string& Value) override;
@@ -105,7 +97,6 @@ public:
     TVisualizerHandlerList() = default;
     // Destroys every visualizer still listed, closing their windows.
     ~TVisualizerHandlerList() override;
-    std::string_view ClassName() const override { return "TVisualizerHandlerList"; }
 
     // Takes ownership and returns the new entry's index. Raises EListError for null.
     int Add(std::unique_ptr<TVisualizerHandler> AHandler);
@@ -119,8 +110,6 @@ public:
     // stays the list's.
     bool TryGetHandler(void* ANode, int& AIndex) const;
     bool TryGetHandler(void* ANode, TVisualizerHandler*& AHandler) const;
-    // Tells every visualizer that the menu item is gone.
-    void ForgetMenuItem(const void* Item);
 
 private:
     void RebuildIndex();

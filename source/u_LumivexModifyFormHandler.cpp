@@ -80,38 +80,32 @@ THandler::~TDebugVisualizerModifyFormHandler() {
     Detach();
 }
 
-template <class T> T* THandler::Watch(T* Component) {
-    if (Component != nullptr)
-        Component->FreeNotification(this);
-    return Component;
-}
-
 void THandler::Attach() {
     FDialogForm = Rtl::As<Vcl::TForm>(Owner());
     if (FDialogForm->FindComponent(u"Lumivex_ToolButtonTest") != nullptr)
         return;
-    FResultLine = Watch(Rtl::As<Vcl::TWinControl>(FDialogForm->FindComponent(u"ResultLine")));
+    FResultLine = Rtl::As<Vcl::TWinControl>(FDialogForm->FindComponent(u"ResultLine"));
     if (FResultLine == nullptr)
         return;
-    FExpression = Watch(Rtl::As<Vcl::TWinControl>(FDialogForm->FindComponent(u"Expression")));
+    FExpression = Rtl::As<Vcl::TWinControl>(FDialogForm->FindComponent(u"Expression"));
     if (FExpression == nullptr)
         return;
 
-    FTimer = Watch(new Vcl::TTimer(FDialogForm));
+    FTimer = new Vcl::TTimer(FDialogForm);
     FTimer->SetEnabled(false);
     FTimer->SetInterval(100);
 
     // Without the action the menu still edits expressions; only post-processing is lost.
-    FEvalAction = Watch(Rtl::As<Vcl::TAction>(FDialogForm->FindComponent(u"EvalAction")));
+    FEvalAction = Rtl::As<Vcl::TAction>(FDialogForm->FindComponent(u"EvalAction"));
     if (FEvalAction != nullptr)
-        FEvalHook = InstallHookLink<TNotifyEventHook>(
-            ExecuteEvent(FEvalAction), TNotifyEvent::Bind<&THandler::EvalActionExecute>(this));
+        FEvalHook.Install(ExecuteEvent(FEvalAction),
+                          TNotifyEvent::Bind<&THandler::EvalActionExecute>(this));
 
     auto* ToolBar = Rtl::As<Vcl::TToolBar>(FDialogForm->FindComponent(u"ToolBar1"));
     if (ToolBar == nullptr)
         return;
 
-    FPopupMenu = Watch(new Vcl::TPopupMenu(FDialogForm));
+    FPopupMenu = new Vcl::TPopupMenu(FDialogForm);
     for (const auto& Command : ModifierCommands) {
         auto* Item = new Vcl::TMenuItem(FPopupMenu); // owned by the pop-up menu
         Item->SetCaption(Command.Caption);
@@ -119,7 +113,7 @@ void THandler::Attach() {
         FPopupMenu->Items()->Add(Item);
     }
 
-    FToolButton = Watch(new Vcl::TToolButton(FDialogForm));
+    FToolButton = new Vcl::TToolButton(FDialogForm);
     FToolButton->SetName(u"Lumivex_ToolButtonTest");
     FToolButton->SetParent(ToolBar);
     FToolButton->SetCaption(u"Modifiers");
@@ -132,32 +126,16 @@ void THandler::Attach() {
 }
 
 void THandler::Detach() {
-    if (auto* Hook = std::exchange(FEvalHook, nullptr)) {
-        if (FEvalAction != nullptr)
-            RemoveHookLink(Hook, ExecuteEvent(FEvalAction));
-        else
-            delete Hook; // its action is gone, and with it the chain that held it
-    }
-    // Each of these may already be gone with the dialog; then its field is clear.
-    delete std::exchange(FToolButton, nullptr);
-    delete std::exchange(FPopupMenu, nullptr);
-    delete std::exchange(FTimer, nullptr);
-    for (Rtl::TComponent* C :
-         {static_cast<Rtl::TComponent*>(FResultLine), static_cast<Rtl::TComponent*>(FExpression),
-          static_cast<Rtl::TComponent*>(FEvalAction)})
+    FEvalHook.Reset();
+    // Each of these may already be gone with the dialog; then its reference is clear.
+    for (Rtl::TComponent* C : {static_cast<Rtl::TComponent*>(FToolButton.Get()),
+                               static_cast<Rtl::TComponent*>(FPopupMenu.Get()),
+                               static_cast<Rtl::TComponent*>(FTimer.Get())})
         if (C != nullptr)
-            C->RemoveFreeNotification(this);
+            C->Free();
     FResultLine = nullptr;
     FExpression = nullptr;
     FEvalAction = nullptr;
-}
-
-void THandler::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation != Rtl::TOperation::opRemove || AComponent == nullptr)
-        return;
-    ForgetDestroyed(FComponentWatch, AComponent, FResultLine, FExpression, FEvalAction, FTimer,
-                    FToolButton, FPopupMenu);
 }
 
 void THandler::ModifierButtonClick(Rtl::TObject*) {

@@ -3,7 +3,6 @@
 // button whose commands append a display modifier to the expression, and the
 // post-processing of results whose expression ends in ",U" or ",T".
 
-#include "u_LumivexComponentWatch.h"
 #include "u_LumivexEventHooking.h"
 
 #include <Rtl/Classes.h>
@@ -28,7 +27,6 @@ public:
     explicit TDebugVisualizerModifyFormHandler(Rtl::TComponent* AOwner);
     // Takes out what the constructor added: the hook, the button, menu and timer.
     ~TDebugVisualizerModifyFormHandler() override;
-    std::string_view ClassName() const override { return "TDebugVisualizerModifyFormHandler"; }
 
     void ModifierButtonClick(Rtl::TObject* Sender);
     void AppendModifier(char Letter);
@@ -45,29 +43,22 @@ public:
     void MenuItemUnquoteClick(Rtl::TObject*) { AppendModifier('U'); }
     void MenuItemDateTimeClick(Rtl::TObject*) { AppendModifier('T'); }
 
-    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
-
 private:
     void Attach();
     void Detach();
-    // Watches a component of the dialog so that we hear when it goes.
-    template <class T> T* Watch(T* Component);
     template <auto Convert> void RewriteResult();
 
-    // All of these are owned by the dialog form; each is cleared by the removal
-    // notification when it goes before we do.
-    Vcl::TWinControl* FResultLine = nullptr;
-    Vcl::TWinControl* FExpression = nullptr;
-    Vcl::TAction* FEvalAction = nullptr;
-    Vcl::TTimer* FTimer = nullptr;
-    Vcl::TToolButton* FToolButton = nullptr;
+    // All of these are owned by the dialog form; each clears itself when its
+    // component goes before we do.
+    Rtl::TComponentRef<Vcl::TWinControl> FResultLine;
+    Rtl::TComponentRef<Vcl::TWinControl> FExpression;
+    Rtl::TComponentRef<Vcl::TAction> FEvalAction;
+    Rtl::TComponentRef<Vcl::TTimer> FTimer;
+    Rtl::TComponentRef<Vcl::TToolButton> FToolButton;
     Vcl::TForm* FDialogForm = nullptr; // our owner
-    Vcl::TPopupMenu* FPopupMenu = nullptr;
-    // Ours: taken out of the action's event by the chain removal walk when we go.
-    TNotifyEventHook* FEvalHook = nullptr;
-    // Hears of the components above that move to another owner; last, so that it
-    // goes first.
-    TComponentWatch FComponentWatch{*this};
+    Rtl::TComponentRef<Vcl::TPopupMenu> FPopupMenu;
+    // Ours: taken out of the action's event when we go, or deleted with the action.
+    THookLinkHandle<TNotifyEventHook, TPublishedEventAccessor<Rtl::TNotifyEvent>> FEvalHook;
 };
 
 } // namespace Lumivex

@@ -27,17 +27,14 @@ THandler::TDebugVisualizerWatchFormHandler(Rtl::TComponent* AOwner)
     mi_ShowMultilineString =
         NewCommand(u"Show Multiline String",
                    Rtl::TNotifyEvent::Bind<&THandler::mi_ShowMultilineStringClick>(this));
-    mi_ShowMultilineString->FreeNotification(this);
     mi_ShowAsDateTime = NewCommand(
         u"Show as TDateTime", Rtl::TNotifyEvent::Bind<&THandler::mi_ShowAsDateTimeClick>(this));
-    mi_ShowAsDateTime->FreeNotification(this);
 
     // Among the form's own child controls only, in their order.
     for (int I = 0; I < FWatchForm->ControlCount(); ++I) {
         Vcl::TControl* C = FWatchForm->Controls(I);
         if (C->ClassNameIs("TVirtualStringTree") && Rtl::SameText(C->Name(), u"WatchTree")) {
             FWatchTree = C;
-            FWatchTree->FreeNotification(this);
             InstallTreeViewHooks();
             break;
         }
@@ -51,7 +48,6 @@ THandler::TDebugVisualizerWatchFormHandler(Rtl::TComponent* AOwner)
     for (int I = 0; I < Items->Count(); ++I) {
         if (Rtl::SameText(Items->Items(I)->Caption(), u"Copy Watch &Value")) {
             FCopyWatchValueItem = Items->Items(I);
-            FCopyWatchValueItem->FreeNotification(this);
             Items->Insert(I + 1, mi_ShowMultilineString);
             Items->Insert(I + 1, mi_ShowAsDateTime);
             break;
@@ -67,24 +63,11 @@ THandler::~TDebugVisualizerWatchFormHandler() {
         OnDestroy(this);
 }
 
-void THandler::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation != Rtl::TOperation::opRemove || AComponent == nullptr)
-        return;
-    // Our items die with a parent item that the IDE frees; the visualizers that set
-    // their check marks must not reach them afterwards.
-    if (FVisualizers != nullptr && AComponent->IsDestroying() &&
-        (AComponent == mi_ShowMultilineString || AComponent == mi_ShowAsDateTime))
-        FVisualizers->ForgetMenuItem(AComponent);
-    ForgetDestroyed(FComponentWatch, AComponent, FWatchTree, FCopyWatchValueItem,
-                    mi_ShowMultilineString, mi_ShowAsDateTime);
-}
-
 void THandler::InstallTreeViewHooks() {
     // What is done before an error stays done; the rest is skipped.
     try {
-        FGetTextHook = InstallHookLink<TVSTGetTextEventHook>(
-            TreeGetTextEvent(FWatchTree), TVSTGetTextEvent::Bind<&THandler::OnGetTextHook>(this));
+        FGetTextHook.Install(TreeGetTextEvent(FWatchTree),
+                             TVSTGetTextEvent::Bind<&THandler::OnGetTextHook>(this));
         // Set outright, not chained: the tree's focus events are ours while we are here.
         Rtl::SetEventProp(FWatchTree, "OnFocusChanging",
                           TVTFocusChangingEvent::Bind<&THandler::FocusChanging>(this));
@@ -93,18 +76,14 @@ void THandler::InstallTreeViewHooks() {
 }
 
 void THandler::UninstallTreeViewHooks() {
-    if (FWatchTree == nullptr) {
-        // The tree is gone, and with it the chain that held our link.
-        delete std::exchange(FGetTextHook, nullptr);
-        return;
+    if (FWatchTree != nullptr) {
+        try {
+            Rtl::SetEventProp(FWatchTree.Get(), "OnFocusChanging", TVTFocusChangingEvent());
+        } catch (const Rtl::Exception&) {
+        }
     }
-    try {
-        Rtl::SetEventProp(FWatchTree, "OnFocusChanging", TVTFocusChangingEvent());
-    } catch (const Rtl::Exception&) {
-    }
-    if (auto* Hook = std::exchange(FGetTextHook, nullptr))
-        RemoveHookLink(Hook, TreeGetTextEvent(FWatchTree));
-    FWatchTree->RemoveFreeNotification(this);
+    // Walks the chain, or deletes the link when the tree went with it.
+    FGetTextHook.Reset();
     FWatchTree = nullptr;
 }
 
@@ -112,18 +91,18 @@ void THandler::RemoveMenuItems() {
     try {
         if (FCopyWatchValueItem != nullptr && FCopyWatchValueItem->Parent() != nullptr) {
             Vcl::TMenuItem* Parent = FCopyWatchValueItem->Parent();
-            for (Vcl::TMenuItem* Item : {mi_ShowMultilineString, mi_ShowAsDateTime})
+            for (Vcl::TMenuItem* Item : {mi_ShowMultilineString.Get(), mi_ShowAsDateTime.Get()})
                 if (Item != nullptr && Parent->IndexOf(Item) >= 0)
                     Parent->Remove(Item);
         }
     } catch (const Rtl::Exception&) {
     }
-    if (FCopyWatchValueItem != nullptr)
-        FCopyWatchValueItem->RemoveFreeNotification(this);
     FCopyWatchValueItem = nullptr;
-    // Freeing an item takes it out of any menu it still sits in.
-    delete std::exchange(mi_ShowMultilineString, nullptr);
-    delete std::exchange(mi_ShowAsDateTime, nullptr);
+    // Freeing an item takes it out of any menu it still sits in; each reference
+    // clears itself on the way.
+    for (Vcl::TMenuItem* Item : {mi_ShowMultilineString.Get(), mi_ShowAsDateTime.Get()})
+        if (Item != nullptr)
+            Item->Free();
 }
 
 void THandler::OnGetTextHook(Vcl::TCustomControl*, PVirtualNode Node, TColumnIndex Column,
@@ -183,7 +162,7 @@ std::u16string THandler::FocusedExpression() {
     try {
         auto GetText = TreeGetTextEvent(FWatchTree).GetEvent();
         if (GetText.IsSet())
-            GetText(static_cast<Vcl::TCustomControl*>(FWatchTree), FFocusedNode, 0,
+            GetText(static_cast<Vcl::TCustomControl*>(FWatchTree.Get()), FFocusedNode, 0,
                     TVSTTextType::ttNormal, Text);
     } catch (const Rtl::Exception&) {
     }

@@ -3,7 +3,6 @@
 // IDE's "Copy Watch &Value" that give the focused row a visualizer, applied every
 // time the watch tree asks for the row's value text.
 
-#include "u_LumivexComponentWatch.h"
 #include "u_LumivexEventHooking.h"
 #include "u_LumivexHandler.h"
 
@@ -26,7 +25,6 @@ public:
     explicit TDebugVisualizerWatchFormHandler(Rtl::TComponent* AOwner);
     // Detaches: the tree's hooks, then the menu items, then the visualizers.
     ~TDebugVisualizerWatchFormHandler() override;
-    std::string_view ClassName() const override { return "TDebugVisualizerWatchFormHandler"; }
 
     void OnGetTextHook(Vcl::TCustomControl* Sender, PVirtualNode Node, TColumnIndex Column,
                        TVSTTextType TextType, std::u16string& CellText);
@@ -38,8 +36,6 @@ public:
     // Fired by the destructor, with the handler as sender.
     Rtl::TNotifyEvent OnDestroy;
 
-    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
-
 private:
     void InstallTreeViewHooks();
     void UninstallTreeViewHooks();
@@ -49,24 +45,21 @@ private:
     void InvalidateTree();
 
     // Ours, except when detaching has to leave it disabled in a chain that a
-    // foreign handler holds.
-    TVSTGetTextEventHook* FGetTextHook = nullptr;
+    // foreign handler holds; deleted without a walk when the tree is gone.
+    THookLinkHandle<TVSTGetTextEventHook, TPublishedEventAccessor<TVSTGetTextEvent>> FGetTextHook;
     std::unique_ptr<TVisualizerHandlerList> FVisualizers;
     Vcl::TForm* FWatchForm = nullptr; // our owner
-    // The IDE's; each is cleared by the removal notification when it goes first.
-    Vcl::TControl* FWatchTree = nullptr;
+    // The IDE's; each clears itself when its component goes first.
+    Rtl::TComponentRef<Vcl::TControl> FWatchTree;
     PVirtualNode FFocusedNode = nullptr; // a key only, never read through
     // The focused row's expression as the tree last drew it, once it has since the
     // focus came; until then the tree's get-text chain is asked for it.
     std::optional<std::u16string> FFocusedExpression;
-    Vcl::TMenuItem* FCopyWatchValueItem = nullptr;
+    Rtl::TComponentRef<Vcl::TMenuItem> FCopyWatchValueItem;
     // Ours, made without an owner. While they sit in the IDE's menu, a dying parent
-    // item frees them; the removal notification tells us, and we drop them then.
-    Vcl::TMenuItem* mi_ShowMultilineString = nullptr;
-    Vcl::TMenuItem* mi_ShowAsDateTime = nullptr;
-    // Hears of the components above that move to another owner; last, so that it
-    // goes first.
-    TComponentWatch FComponentWatch{*this};
+    // item frees them; then they clear themselves.
+    Rtl::TComponentRef<Vcl::TMenuItem> mi_ShowMultilineString;
+    Rtl::TComponentRef<Vcl::TMenuItem> mi_ShowAsDateTime;
 };
 
 } // namespace Lumivex

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Rtl;
@@ -129,4 +131,147 @@ TEST(Components, DuplicateOrInvalidNameRaisesComponentError) {
 TEST(Components, IndexOutOfRangeRaisesListError) {
     TComponent Owner(nullptr);
     EXPECT_THROW(Owner.Components(0), EListError);
+}
+
+namespace {
+
+// Records whether it was already marked as being destroyed when its own destructor ran.
+class TDestroyingProbe : public TComponent {
+public:
+    TDestroyingProbe(TComponent* AOwner, bool& ASeen) : TComponent(AOwner), Seen(ASeen) {}
+    ~TDestroyingProbe() override { Seen = IsDestroying(); }
+    bool& Seen;
+};
+
+} // namespace
+
+TEST(Components, FreeMarksTheComponentBeingDestroyedBeforeItsFirstDestructor) {
+    bool Seen = false;
+    (new TDestroyingProbe(nullptr, Seen))->Free();
+    EXPECT_TRUE(Seen);
+    TComponent Owner(nullptr);
+    new TDestroyingProbe(&Owner, Seen);
+    Seen = false;
+    Owner.DestroyComponents();
+    EXPECT_TRUE(Seen) << "an owner frees what it owns the same way";
+}
+
+// --- TComponentRef ----------------------------------------------------------------------
+
+namespace {
+
+// A component that holds a reference to another, as a handler holds the controls
+// of its form.
+class THolder : public TComponent {
+public:
+    using TComponent::TComponent;
+    TComponentRef<TComponent> Ref;
+};
+
+class ComponentRef : public testing::Test {
+protected:
+    std::vector<std::string> Log;
+};
+
+} // namespace
+
+TEST_F(ComponentRef, ReadsLikeAPointerAndClearsWhenTheComponentIsDestroyed) {
+    auto* C = new TProbe(nullptr, u"C", Log);
+    TComponentRef<TProbe> Ref = C;
+    EXPECT_EQ(Ref.Get(), C);
+    EXPECT_EQ(Ref->Name(), u"C");
+    EXPECT_EQ(&*Ref, C);
+    EXPECT_TRUE(Ref == C);
+    delete C;
+    EXPECT_EQ(Ref, nullptr);
+    EXPECT_FALSE(Ref);
+}
+
+TEST_F(ComponentRef, AHolderDestroyedFirstLeavesNoRegistrationBehind) {
+    auto* C = new TProbe(nullptr, u"C", Log);
+    { TComponentRef<TProbe> Ref = C; }
+    auto* Holder = new THolder(nullptr);
+    Holder->Ref = C;
+    delete Holder;
+    delete C; // would reach the references if they had stayed registered
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy C"}));
+}
+
+TEST_F(ComponentRef, KeepsHearingOfAComponentThatMovesToAnotherOwner) {
+    TComponent Form(nullptr);
+    auto* Holder = new THolder(&Form);
+    auto* C = new TProbe(&Form, u"C", Log);
+    Holder->Ref = C; // siblings: the owner's broadcast alone would not follow C
+    auto* Other = new TComponent(nullptr);
+    Other->InsertComponent(C);
+    EXPECT_EQ(Holder->Ref.Get(), C) << "a move is no end";
+    delete Other;
+    EXPECT_EQ(Holder->Ref.Get(), nullptr);
+}
+
+TEST_F(ComponentRef, ReassignedItHearsOnlyOfTheNewComponent) {
+    auto* A = new TProbe(nullptr, u"A", Log);
+    auto* B = new TProbe(nullptr, u"B", Log);
+    TComponentRef<TProbe> Ref = A;
+    Ref = B;
+    delete A;
+    EXPECT_EQ(Ref.Get(), B);
+    Ref = nullptr;
+    Ref = B;
+    delete B;
+    EXPECT_EQ(Ref.Get(), nullptr);
+}
+
+TEST_F(ComponentRef, SeveralReferencesToOneComponentEachHearOnTheirOwn) {
+    auto* C = new TProbe(nullptr, u"C", Log);
+    TComponentRef<TProbe> First = C;
+    TComponentRef<TProbe> Second = First;
+    std::vector<TComponentRef<TProbe>> More(3, First);
+    First = nullptr;
+    EXPECT_EQ(Second.Get(), C) << "dropping one leaves the others";
+    delete C;
+    EXPECT_EQ(Second.Get(), nullptr);
+    for (const auto& R : More)
+        EXPECT_EQ(R.Get(), nullptr);
+}
+
+namespace {
+
+// When it hears that its target goes, it frees the holders of other references.
+class TCascade : public TComponent {
+public:
+    TCascade() : TComponent(nullptr) {}
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == TOperation::opRemove && AComponent == Target) {
+            Holders.clear();
+            delete std::exchange(Other, nullptr);
+        }
+    }
+    TComponent* Target = nullptr;
+    TComponent* Other = nullptr;
+    std::vector<std::unique_ptr<THolder>> Holders;
+};
+
+} // namespace
+
+TEST_F(ComponentRef, SurvivesReferencesAndComponentsDestroyedDuringANotification) {
+    auto* C = new TProbe(nullptr, u"C", Log);
+    auto* D = new TProbe(nullptr, u"D", Log);
+    TComponentRef<TProbe> Before = C;
+    TCascade Cascade;
+    Cascade.Target = C;
+    Cascade.Other = D;
+    C->FreeNotification(&Cascade);
+    for (int I = 0; I < 3; ++I) {
+        Cascade.Holders.push_back(std::make_unique<THolder>(nullptr));
+        Cascade.Holders.back()->Ref = C;
+    }
+    TComponentRef<TProbe> ToD = D;
+    TComponentRef<TProbe> After = C;
+    delete C;
+    EXPECT_EQ(Before.Get(), nullptr);
+    EXPECT_EQ(After.Get(), nullptr);
+    EXPECT_EQ(ToD.Get(), nullptr) << "D went during C's notification";
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy C", "destroy D"}));
 }

@@ -190,6 +190,28 @@ TEST_F(ScreenScene, FormsAreListedInCreationOrderWhileTheyLive) {
     EXPECT_EQ(Screen->ActiveCustomForm(), nullptr) << "and making one activates nothing";
 }
 
+TEST_F(ScreenScene, FormsFollowTheZOrderTheMostRecentlyActivatedFirst) {
+    auto A = MakeForm(u"A");
+    auto B = MakeForm(u"B");
+    auto C = MakeForm(u"C");
+    auto Order = [] {
+        std::string R;
+        for (int I = 0; I < Screen->FormCount(); ++I)
+            R += Utf8(Screen->Forms(I)->Name());
+        return R;
+    };
+    B->Show();
+    EXPECT_EQ(Order(), "BAC") << "the activated form comes on top, the others keep their order";
+    A->Show();
+    EXPECT_EQ(Order(), "ABC");
+    B->SetFocus();
+    EXPECT_EQ(Order(), "BAC");
+    B->Hide();
+    EXPECT_EQ(Order(), "ABC") << "hiding the active form activates the next one down";
+    auto D = MakeForm(u"D");
+    EXPECT_EQ(Order(), "ABCD") << "a new form goes below all others until it is activated";
+}
+
 TEST_F(ScreenScene, ActiveFormChangeIsAnnouncedOnEveryChangeAndOnlyThen) {
     auto A = MakeForm(u"A");
     auto B = MakeForm(u"B");

@@ -1,6 +1,6 @@
 #pragma once
-// What the component-library tests share: a fixture that leaves the process-wide
-// message loop and screen as it found them, and a component that logs what it hears.
+// What the component-library tests share: the host fixture, and a component that
+// logs what it hears.
 
 #include <Rtl/Classes.h>
 #include <Rtl/SysUtils.h>
@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TestText.h"
+#include <HostScene.h>
+#include <TestText.h>
 
 #include <algorithm>
 #include <iterator>
@@ -36,25 +37,7 @@ inline std::ptrdiff_t IndexIn(const TLog& Log, const std::string& Entry) {
     return It == Log.end() ? -1 : It - Log.begin();
 }
 
-// The message loop and Screen belong to the process: every test starts and ends
-// with no form alive, no work pending and no handler on the screen.
-class THostScene : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Win::ProcessMessages();
-        ASSERT_EQ(Vcl::Screen->FormCount(), 0) << "an earlier test left a form alive";
-        Start = Win::GetTickCount64();
-    }
-    void TearDown() override {
-        Vcl::Screen->OnActiveFormChange = {};
-        Win::ProcessMessages();
-        EXPECT_EQ(Vcl::Screen->FormCount(), 0) << "the test left a form alive";
-    }
-    // Milliseconds since the test began.
-    std::uint64_t Elapsed() const { return Win::GetTickCount64() - Start; }
-
-    std::uint64_t Start = 0;
-};
+using ::THostScene;
 
 // A component that writes into a log what it is told: removals it hears, its own
 // end, and events bound to Hit.

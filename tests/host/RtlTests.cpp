@@ -149,7 +149,7 @@ private:
 
 TEST(Interfaces, QueryCountsAndLastReleaseDestroys) {
     bool Destroyed = false;
-    auto* S = new TSample(&Destroyed);
+    auto* S = Rtl::Create<TSample>(&Destroyed);
     EXPECT_EQ(S->RefCount(), 0);
     {
         TInterfacePtr<IInterface> Unknown(static_cast<ISample*>(S));
@@ -163,6 +163,69 @@ TEST(Interfaces, QueryCountsAndLastReleaseDestroys) {
         EXPECT_EQ(S->RefCount(), 2) << "a failed query counts nothing";
     }
     EXPECT_TRUE(Destroyed);
+}
+
+namespace {
+
+// Takes a reference to itself and drops it again while it is being built.
+class TSelfReferencing : public TInterfacedObject {
+public:
+    explicit TSelfReferencing(bool* Destroyed) : FDestroyed(Destroyed) {
+        TInterfacePtr<IInterface> Self(static_cast<IInterface*>(this));
+        CountInConstructor = RefCount();
+    }
+    ~TSelfReferencing() override { *FDestroyed = true; }
+    int CountInConstructor = 0;
+
+private:
+    bool* FDestroyed;
+};
+
+} // namespace
+
+TEST(Interfaces, AReferenceDroppedDuringConstructionLeavesTheObjectAlive) {
+    bool Destroyed = false;
+    auto* S = Rtl::Create<TSelfReferencing>(&Destroyed);
+    EXPECT_FALSE(Destroyed) << "the constructors run with a reference held";
+    EXPECT_EQ(S->CountInConstructor, 2);
+    EXPECT_EQ(S->RefCount(), 0) << "which construction gives back";
+    TInterfacePtr<IInterface> Last(static_cast<IInterface*>(S));
+    Last.Reset();
+    EXPECT_TRUE(Destroyed);
+}
+
+TEST(Interfaces, FreeWithReferencesLeftRaisesAndKeepsTheObject) {
+    bool Destroyed = false;
+    auto* S = Rtl::Create<TSample>(&Destroyed);
+    TInterfacePtr<IInterface> Held(static_cast<ISample*>(S));
+    EXPECT_THROW(S->Free(), EInvalidPointer);
+    EXPECT_FALSE(Destroyed);
+    EXPECT_EQ(S->RefCount(), 1);
+    Held.Reset();
+    EXPECT_TRUE(Destroyed) << "the last release still destroys it";
+}
+
+namespace Named {
+class TNamedHere : public TObject {};
+template <class T> class TNamedTemplate : public TObject {};
+} // namespace Named
+
+// A class that does not say its name answers its own, never its base's.
+class TNamedDerived : public Named::TNamedHere {};
+
+TEST(ClassNames, EveryClassAnswersItsOwnNameWithoutNamespaces) {
+    TObject Root;
+    Named::TNamedHere Here;
+    TNamedDerived Derived;
+    Named::TNamedTemplate<int> Instance;
+    TStringList List;
+    EXPECT_EQ(Root.ClassName(), "TObject");
+    EXPECT_EQ(Here.ClassName(), "TNamedHere");
+    EXPECT_EQ(Derived.ClassName(), "TNamedDerived");
+    EXPECT_EQ(Instance.ClassName(), "TNamedTemplate<int>");
+    EXPECT_EQ(List.ClassName(), "TStringList");
+    EXPECT_TRUE(Derived.ClassNameIs("tnamedderived"));
+    EXPECT_FALSE(Derived.ClassNameIs("TNamedHere"));
 }
 
 TEST(Text, CompareTextIgnoresAsciiCase) {

@@ -189,6 +189,140 @@ TEST_F(Actions, ActionExecutesItsHandlerWithItselfAsSender) {
     EXPECT_EQ(Only(Log, "Listener hit"), (TLog{"Listener hit by Act"}));
 }
 
+namespace {
+
+// Writes into a log who is offered an action's update and execution, and takes the
+// ones it is told to.
+class TActionTaker : public Rtl::TObject {
+public:
+    TActionTaker(std::string AName, TLog& ALog) : Name(std::move(AName)), Log(ALog) {}
+    void Execute(Vcl::TAction*, bool& Handled) {
+        Log.push_back(Name + " execute");
+        Handled = TakeExecute;
+    }
+    void Update(Vcl::TAction* Action, bool& Handled) {
+        Log.push_back(Name + " update");
+        if (Disable)
+            Action->SetEnabled(false);
+        Handled = TakeUpdate;
+    }
+    Vcl::TActionEvent OnExecute() { return Vcl::TActionEvent::Bind<&TActionTaker::Execute>(this); }
+    Vcl::TActionEvent OnUpdate() { return Vcl::TActionEvent::Bind<&TActionTaker::Update>(this); }
+
+    std::string Name;
+    TLog& Log;
+    bool TakeExecute = false;
+    bool TakeUpdate = false;
+    bool Disable = false;
+};
+
+struct ActionCase {
+    const char* Name;
+    bool ListTakesUpdate, ListDisables, ListTakesExecute, AppTakesExecute, Disabled;
+    bool Result;
+    TLog Expected;
+};
+
+class ActionExecute : public THostScene, public testing::WithParamInterface<ActionCase> {
+protected:
+    void TearDown() override {
+        Vcl::Application->OnActionExecute = {};
+        Vcl::Application->OnActionUpdate = {};
+        THostScene::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_P(ActionExecute, UpdatesThenOffersItToTheListAndTheApplicationBeforeItsHandler) {
+    const ActionCase& C = GetParam();
+    TLog Log;
+    Rtl::TComponent Owner(nullptr);
+    auto* Listener = new TProbe<>(&Owner, u"Handler", Log);
+    auto* List = new Vcl::TActionList(&Owner);
+    auto* Action = new Vcl::TAction(&Owner);
+    Action->SetName(u"Act");
+    TActionTaker ListTaker("list", Log), AppTaker("app", Log);
+    ListTaker.TakeUpdate = C.ListTakesUpdate;
+    ListTaker.Disable = C.ListDisables;
+    ListTaker.TakeExecute = C.ListTakesExecute;
+    AppTaker.TakeExecute = C.AppTakesExecute;
+    List->OnExecute = ListTaker.OnExecute();
+    List->OnUpdate = ListTaker.OnUpdate();
+    Vcl::Application->OnActionExecute = AppTaker.OnExecute();
+    Vcl::Application->OnActionUpdate = AppTaker.OnUpdate();
+    Action->SetActionList(List);
+    Action->SetEnabled(!C.Disabled);
+    Action->OnUpdate = Rtl::TNotifyEvent::Bind<&TProbe<>::Hit>(Listener);
+    Action->SetOnExecute(Rtl::TNotifyEvent::Bind<&TProbe<>::Hit>(Listener));
+    EXPECT_EQ(Action->Execute(), C.Result);
+    EXPECT_EQ(Log, C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ActionExecute,
+    testing::Values(ActionCase{"NobodyTakesIt",
+                               false,
+                               false,
+                               false,
+                               false,
+                               false,
+                               true,
+                               {"list update", "app update", "Handler hit by Act", "list execute",
+                                "app execute", "Handler hit by Act"}},
+                    ActionCase{
+                        "TheListTakesTheUpdate",
+                        true,
+                        false,
+                        false,
+                        false,
+                        false,
+                        true,
+                        {"list update", "list execute", "app execute", "Handler hit by Act"}},
+                    ActionCase{"DisabledByTheUpdateRunsNothing",
+                               true,
+                               true,
+                               false,
+                               false,
+                               false,
+                               false,
+                               {"list update"}},
+                    ActionCase{"DisabledRunsNothing",
+                               false,
+                               false,
+                               false,
+                               false,
+                               true,
+                               false,
+                               {"list update", "app update", "Handler hit by Act"}},
+                    ActionCase{"TheListTakesTheExecution",
+                               true,
+                               false,
+                               true,
+                               false,
+                               false,
+                               true,
+                               {"list update", "list execute"}},
+                    ActionCase{"TheApplicationTakesTheExecution",
+                               true,
+                               false,
+                               false,
+                               true,
+                               false,
+                               true,
+                               {"list update", "list execute", "app execute"}}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(ActionList, AnActionForgetsTheListThatGoes) {
+    Rtl::TComponent Owner(nullptr);
+    auto* Action = new Vcl::TAction(&Owner);
+    auto* List = new Vcl::TActionList(nullptr);
+    Action->SetActionList(List);
+    delete List;
+    EXPECT_EQ(Action->ActionList(), nullptr);
+    EXPECT_FALSE(Action->Execute()) << "and executes without it";
+}
+
 TEST_F(Actions, ActionHandlerWrittenByNameGoesThroughTheSetter) {
     auto* Listener = new TProbe<>(&Owner, u"Listener", Log);
     auto* Action = new TRecordingAction(&Owner);

@@ -96,7 +96,14 @@ INSTANTIATE_TEST_SUITE_P(Packages, RefusedPackages,
                                                      TIdeVersion::d2007, "vclx90"}),
                          [](const auto& I) { return std::string(I.param.Name); });
 
-TEST(PackageLoading, AModuleThatIsNotDesignOnlyIsRefused) {
+TEST(PackageLoading, AModuleFlaggedNeitherWayIsInstalled) {
+    TEmulatedIde Ide(TIdeVersion::d2006);
+    Ide.LoadPackage(TEST_NO_FLAGS_PACKAGE);
+    ASSERT_NE(Ide.Package(), nullptr);
+    EXPECT_FALSE(Ide.Package()->DesignOnly());
+}
+
+TEST(PackageLoading, ARunOnlyModuleIsRefused) {
     TEmulatedIde Ide(TIdeVersion::d2006);
     try {
         Ide.LoadPackage(TEST_RUN_ONLY_PACKAGE);

@@ -7,6 +7,7 @@
 #include <Rtl/SysUtils.h>
 #include <Win/Windows.h>
 
+#include <HostScene.h>
 #include <MenuCaptions.h>
 #include <PackagePath.h>
 
@@ -16,9 +17,10 @@
 #include <string>
 #include <vector>
 
-class PluginScene : public testing::Test {
+class PluginScene : public THostScene {
 protected:
     void SetUp() override {
+        THostScene::SetUp();
         Rtl::TFormatSettings Us;
         ASSERT_TRUE(Rtl::TryGetLocaleFormatSettings(u"en-US", Us));
         Rtl::SetFormatSettings(Us);
@@ -27,7 +29,7 @@ protected:
     }
     void TearDown() override {
         Ide.reset();
-        Win::ProcessMessages();
+        THostScene::TearDown();
     }
 
     std::unique_ptr<Ide::TEmulatedIde> Ide;

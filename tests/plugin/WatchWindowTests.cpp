@@ -2,6 +2,8 @@
 
 #include "u_LumivexEventHooking.h"
 
+#include <IdeWatchMenu.h>
+
 #include <Rtl/TypInfo.h>
 #include <Vcl/ExtCtrls.h>
 #include <Vcl/StdCtrls.h>
@@ -13,14 +15,6 @@ using VirtualTrees::TVSTGetTextEvent;
 using VirtualTrees::TVTFocusChangingEvent;
 
 namespace {
-
-const std::vector<std::u16string> IdeMenu = {
-    u"&Edit Watch...",   u"&Add Watch...", u"&Delete Watch", u"Copy Watch &Value",
-    u"Copy Watch &Name", u"&Stay on Top",  u"Dock&able"};
-const std::vector<std::u16string> AttachedMenu = {
-    u"&Edit Watch...",    u"&Add Watch...",     u"&Delete Watch",
-    u"Copy Watch &Value", u"Show as TDateTime", u"Show Multiline String",
-    u"Copy Watch &Name",  u"&Stay on Top",      u"Dock&able"};
 
 class WatchWindow : public PluginScene {
 protected:
@@ -80,9 +74,9 @@ protected:
 } // namespace
 
 TEST_F(WatchWindow, TheCommandsComeRightAfterCopyWatchValue) {
-    EXPECT_EQ(Captions(Window().WatchMenu()->Items()), AttachedMenu);
+    EXPECT_EQ(Captions(Window().WatchMenu()->Items()), AttachedWatchMenu());
     Ide->UnloadPackage();
-    EXPECT_EQ(Captions(Window().WatchMenu()->Items()), IdeMenu);
+    EXPECT_EQ(Captions(Window().WatchMenu()->Items()), IdeWatchMenu());
 }
 
 TEST_F(WatchWindow, CommandsBeforeAnyFocusDoNothing) {
@@ -172,11 +166,11 @@ TEST_F(WatchWindow, TwoRowsGetTwoWindows) {
     Pick(u"Show Multiline String");
     Focus(u"N");
     Pick(u"Show Multiline String");
-    auto W = Windows();
+    auto W = Windows(); // in Z order: the window opened last is on top
     ASSERT_EQ(W.size(), 2u);
-    EXPECT_EQ(W[0]->Caption(), u"S");
-    EXPECT_EQ(W[1]->Caption(), u"N");
-    EXPECT_EQ(MemoOf(W[1]), u"42\r\n");
+    EXPECT_EQ(W[0]->Caption(), u"N");
+    EXPECT_EQ(W[1]->Caption(), u"S");
+    EXPECT_EQ(MemoOf(W[0]), u"42\r\n");
 }
 
 TEST_F(WatchWindow, AFocusChangeToNoNodeChangesNothing) {
@@ -249,7 +243,7 @@ TEST_F(WatchWindow, TheFormDestroyedWhileAttachedFreesNothingTwice) {
     EXPECT_TRUE(Windows().empty()) << "the visualizers went with the handler";
     Ide->UnloadPackage();
     auto& Again = Ide->OpenWatchWindow();
-    EXPECT_EQ(Captions(Again.WatchMenu()->Items()), IdeMenu);
+    EXPECT_EQ(Captions(Again.WatchMenu()->Items()), IdeWatchMenu());
 }
 
 TEST_F(WatchWindow, UnloadWhileTheWindowLivesClosesTheMultilineWindows) {
@@ -264,9 +258,9 @@ TEST_F(WatchWindow, UnloadWhileTheWindowLivesClosesTheMultilineWindows) {
 
 TEST_F(WatchWindow, AReopenedWatchWindowIsAttachedAtTheNextProjectDesktop) {
     auto& Again = Ide->OpenWatchWindow();
-    EXPECT_EQ(Captions(Again.WatchMenu()->Items()), IdeMenu);
+    EXPECT_EQ(Captions(Again.WatchMenu()->Items()), IdeWatchMenu());
     Ide->LoadProjectDesktop();
-    EXPECT_EQ(Captions(Again.WatchMenu()->Items()), AttachedMenu);
+    EXPECT_EQ(Captions(Again.WatchMenu()->Items()), AttachedWatchMenu());
 }
 
 // Watch forms of the test's making, to see what the handler finds and what not.
@@ -431,5 +425,5 @@ TEST_F(WatchWindow, ATreeDestroyedUnderAnotherOwnerIsForgotten) {
         Elsewhere.InsertComponent(Tree()); // and the tree dies with its new owner
     }
     Ide->UnloadPackage(); // touches no freed tree
-    EXPECT_EQ(Captions(Window().WatchMenu()->Items()), IdeMenu);
+    EXPECT_EQ(Captions(Window().WatchMenu()->Items()), IdeWatchMenu());
 }

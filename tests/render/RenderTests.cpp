@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -163,8 +164,11 @@ TEST_F(WatchListPicture, AWindowOfJapaneseLinesIsAlignedAndDrawnFromOneSplit) {
     Window->Show();
     std::string Picture = Scenario::RenderWindows(*Ide);
     auto Lines = LinesOf(Picture);
-    ASSERT_GE(Lines.size(), 5u);
-    std::vector<std::string> Box(Lines.end() - 5, Lines.end());
+    // The screen lists the window wherever its Z order puts it; its box is found by caption.
+    auto Top = std::find_if(Lines.begin(), Lines.end(),
+                            [](const std::string& L) { return L.starts_with("┌─ 顧客"); });
+    ASSERT_GE(Lines.end() - Top, 5);
+    std::vector<std::string> Box(Top, Top + 5);
     EXPECT_EQ(Box, (std::vector<std::string>{"┌─ 顧客.名前 · active ─┐", "│ 山田                 │",
                                              "│ Yamada               │", "│ ｶﾀｶﾅ                 │",
                                              "└──────────────────────┘"}));

@@ -10,7 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMIVEX_SOAK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMIVEX_SOAK_ASAN 1
+#endif
+
+#ifdef LUMIVEX_SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
 #include <malloc.h>
+#endif
 
 #include <cstdlib>
 #include <random>
@@ -33,8 +46,15 @@ int CyclesFromEnvironment() {
     return 1000;
 }
 
+// The bytes the program holds on the heap. Under AddressSanitizer its own allocator
+// serves every allocation and the C library's statistics stay at zero, so its
+// statistics are asked instead: the growth check then holds in both builds.
 std::size_t HeapInUse() {
+#ifdef LUMIVEX_SOAK_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
     return mallinfo2().uordblks;
+#endif
 }
 
 class TSoak {
@@ -182,5 +202,6 @@ TEST(Soak, AThousandLoadsAndUnloadsLeaveNothingBehind) {
                 Cycles, AfterFirst, AfterLast);
     // A small margin for what the allocator itself keeps; growth per cycle would
     // show as tens of kilobytes at least.
+    EXPECT_GT(AfterFirst, 0u) << "the heap statistics read nothing";
     EXPECT_LE(AfterLast, AfterFirst + 16 * 1024);
 }

@@ -1,13 +1,14 @@
 #pragma once
 // An emulated IDE for tests of the package entry, the wizard and the hook chains
-// through the real modules. The screen's active-form-change event is put back
-// afterwards: a disabled link of an earlier case may still stand in it.
+// through the real modules. The host fixture clears the screen's active-form-change
+// event afterwards: a disabled link of a case may still stand in it.
 
 #include <Ide/EmulatedIde.h>
 #include <Rtl/SysUtils.h>
 #include <Vcl/Forms.h>
 #include <Win/Windows.h>
 
+#include <HostScene.h>
 #include <PackagePath.h>
 #include <TestText.h>
 
@@ -41,16 +42,17 @@ inline std::vector<Vcl::TCustomForm*> FormsWithMarker() {
     return R;
 }
 
-class SpineScene : public testing::Test {
+class SpineScene : public THostScene {
 protected:
     void SetUp() override {
+        THostScene::SetUp();
         SavedScreenEvent = Vcl::Screen->OnActiveFormChange;
         Ide = std::make_unique<Ide::TEmulatedIde>(Version);
     }
     void TearDown() override {
         Ide.reset();
-        Win::ProcessMessages();
-        Vcl::Screen->OnActiveFormChange = SavedScreenEvent;
+        Forms.clear();
+        THostScene::TearDown();
     }
 
     void Load(const std::string& Name = "Lumivex110") { Ide->LoadPackage(PackagePath(Name)); }

@@ -3,7 +3,7 @@
 
 #include "SpineScene.h"
 
-#include <MenuCaptions.h>
+#include <IdeWatchMenu.h>
 #include <ToolsApi/ToolsAPI.h>
 
 using ToolsApi::TOTAFileNotification;
@@ -11,10 +11,6 @@ using ToolsApi::TOTAFileNotification;
 namespace {
 
 class Wizard : public SpineScene {};
-
-const std::vector<std::u16string> IdeWatchMenu = {
-    u"&Edit Watch...",   u"&Add Watch...", u"&Delete Watch", u"Copy Watch &Value",
-    u"Copy Watch &Name", u"&Stay on Top",  u"Dock&able"};
 
 std::vector<std::u16string> MenuCaptions(const Ide::TWatchWindow& Window) {
     return Captions(Window.WatchMenu()->Items());
@@ -256,12 +252,12 @@ TEST_P(Unloading, LeavesNoHandlerAndTheIdesMenu) {
     EXPECT_TRUE(FormsWithMarker().empty());
     EXPECT_EQ(Vcl::Screen->OnActiveFormChange, SavedScreenEvent);
     if (GetParam().WatchWindowLives) {
-        EXPECT_EQ(MenuCaptions(*Ide->WatchWindow()), IdeWatchMenu);
+        EXPECT_EQ(MenuCaptions(*Ide->WatchWindow()), IdeWatchMenu());
     }
     auto& Window = Ide->OpenWatchWindow();
     Ide->LoadProjectDesktop();
     EXPECT_TRUE(FormsWithMarker().empty());
-    EXPECT_EQ(MenuCaptions(Window), IdeWatchMenu);
+    EXPECT_EQ(MenuCaptions(Window), IdeWatchMenu());
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchWindow, Unloading,
@@ -345,4 +341,74 @@ TEST_F(Wizard, AnOlderWatchHandlerDyingLeavesTheNewerOneHeld) {
     EXPECT_EQ(Newer->FindComponent(Marker), nullptr) << "the wizard freed the newer handler";
     // With the newer one left behind, its OnDestroy would now call the freed wizard.
     Forms.clear();
+}
+
+TEST_F(Wizard, EveryWatchHandlerItMadeIsFreedAtUnload) {
+    Load();
+    Ide->LoadProjectDesktop();
+    auto* Older = Ide->WatchWindow();
+    const auto OlderMenu = MenuCaptions(*Older);
+    Older->SetName(u"FormerWatchWindow"); // the older form lives on under another name
+    auto* Newer = NewForm(u"WatchWindow");
+    Ide->LoadProjectDesktop();
+    ASSERT_EQ(WatchHandlers(Newer), 1);
+    ASSERT_EQ(WatchHandlers(Older), 1);
+    Ide->UnloadPackage();
+    // Read after the module is unmapped: a handler left behind would answer from it.
+    EXPECT_EQ(WatchHandlers(Older), 0);
+    EXPECT_EQ(Older->FindComponent(Marker), nullptr);
+    EXPECT_EQ(MenuCaptions(*Older), IdeWatchMenu());
+    EXPECT_NE(OlderMenu, IdeWatchMenu()) << "it did carry the commands";
+    Older->WatchTree()->Paint();
+    Ide->CloseWatchWindow();
+}
+
+namespace {
+
+// Hears when the watch handler goes, and notes whether the wizard's screen hook is
+// still in the screen's event then.
+class THandlerEndProbe : public Rtl::TComponent {
+public:
+    explicit THandlerEndProbe(const Rtl::TNotifyEvent& AWithoutHook)
+        : TComponent(nullptr), WithoutHook(AWithoutHook) {}
+    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == Rtl::TOperation::opRemove) {
+            Heard = true;
+            HookWasOut = Vcl::Screen->OnActiveFormChange == WithoutHook;
+        }
+    }
+    Rtl::TNotifyEvent WithoutHook;
+    bool Heard = false;
+    bool HookWasOut = false;
+};
+
+} // namespace
+
+TEST_F(Wizard, TakesItsScreenHookOutBeforeItFreesTheWatchHandler) {
+    Load();
+    Ide->LoadProjectDesktop();
+    auto* Handler = Ide->WatchWindow()->FindComponent(Marker);
+    ASSERT_NE(Handler, nullptr);
+    THandlerEndProbe Probe(SavedScreenEvent);
+    Handler->FreeNotification(&Probe);
+    ASSERT_NE(Vcl::Screen->OnActiveFormChange, SavedScreenEvent);
+    Ide->UnloadPackage();
+    EXPECT_TRUE(Probe.Heard);
+    EXPECT_TRUE(Probe.HookWasOut);
+}
+
+namespace {
+
+// A notifier that builds on the platform's base class and forgets to list the
+// notifier interface in its own interface table.
+class TForgetfulNotifier : public ToolsApi::TNotifierObject {};
+
+} // namespace
+
+TEST(NotifierObject, DeclaresNoInterfaceOfItsOwn) {
+    auto* N = Rtl::Create<TForgetfulNotifier>();
+    Rtl::TInterfacePtr<Rtl::IInterface> Held(static_cast<ToolsApi::IOTANotifier*>(N));
+    EXPECT_FALSE(Rtl::Supports<ToolsApi::IOTANotifier>(Held.Get(), ToolsApi::IOTANotifier::IID));
+    EXPECT_TRUE(Rtl::Supports<Rtl::IInterface>(Held.Get(), Rtl::IInterface::IID));
 }

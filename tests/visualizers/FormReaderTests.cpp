@@ -130,6 +130,18 @@ TEST_F(FormReader, RootNameIsMadeUniqueAmongTheOwnersComponents) {
     EXPECT_EQ(Utf8(Second->Name()), "Main_1");
 }
 
+TEST_F(FormReader, RootNameOfAnOwnerlessFormIsMadeUniqueAmongTheForms) {
+    TReaderForm First(nullptr);
+    TReaderForm Second(nullptr);
+    TReaderForm Third(nullptr);
+    Vcl::ReadForm(First, "object Main: TReaderForm end");
+    Vcl::ReadForm(Second, "object Main: TReaderForm end");
+    Vcl::ReadForm(Third, "object MAIN: TReaderForm end");
+    EXPECT_EQ(Utf8(First.Name()), "Main");
+    EXPECT_EQ(Utf8(Second.Name()), "Main_1");
+    EXPECT_EQ(Utf8(Third.Name()), "MAIN_2") << "names compare ignoring ASCII case";
+}
+
 TEST_F(FormReader, MissingFormComponentIsAClearError) {
     TReaderForm Form(nullptr);
     Vcl::ReadForm(Form, "object Main: TReaderForm end");

@@ -1,11 +1,11 @@
 #pragma once
-// What the visualizer tests share: the screen and the message loop belong to the
-// process, so every test starts and ends with no form alive and nothing pending.
+// What the visualizer tests share: the host fixture, and whether a form still lives.
 
 #include <Rtl/SysUtils.h>
 #include <Vcl/Forms.h>
 #include <Win/Windows.h>
 
+#include <HostScene.h>
 #include <TestText.h>
 
 #include <gtest/gtest.h>
@@ -22,16 +22,6 @@ inline bool IsAlive(const Vcl::TCustomForm* Form) {
     return false;
 }
 
-class TScene : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Win::ProcessMessages();
-        ASSERT_EQ(Vcl::Screen->FormCount(), 0) << "an earlier test left a form alive";
-    }
-    void TearDown() override {
-        Win::ProcessMessages();
-        EXPECT_EQ(Vcl::Screen->FormCount(), 0) << "the test left a form alive";
-    }
-};
+using TScene = ::THostScene;
 
 } // namespace VisualizerTests

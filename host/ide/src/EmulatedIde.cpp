@@ -8,26 +8,12 @@ namespace Ide {
 
 using ToolsApi::TOTAFileNotification;
 
-class TEmulatedIde::TWindowWatcher : public Rtl::TComponent {
-public:
-    explicit TWindowWatcher(TEmulatedIde& AIde) : TComponent(nullptr), FIde(AIde) {}
-    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == Rtl::TOperation::opRemove)
-            FIde.WindowDestroyed(AComponent);
-    }
-
-private:
-    TEmulatedIde& FIde;
-};
 
 TEmulatedIde::TEmulatedIde(TIdeVersion Version)
-    : FVersion(Version), FServices(new TIdeServices(Version)),
-      FPreviousServices(ToolsApi::BorlandIDEServices),
-      FWatcher(std::make_unique<TWindowWatcher>(*this)) {
+    : FVersion(Version), FServices(Rtl::Create<TIdeServices>(Version)),
+      FPreviousServices(ToolsApi::BorlandIDEServices) {
     ToolsApi::BorlandIDEServices = static_cast<ToolsApi::IOTAServices*>(FServices.Get());
     FWatchWindow = new TWatchWindow(Vcl::Application, FDebugger);
-    FWatchWindow->FreeNotification(FWatcher.get());
 }
 
 TEmulatedIde::~TEmulatedIde() {
@@ -42,20 +28,13 @@ TEmulatedIde::~TEmulatedIde() {
     ToolsApi::BorlandIDEServices = FPreviousServices;
 }
 
-void TEmulatedIde::WindowDestroyed(Rtl::TComponent* Window) {
-    if (Window == static_cast<Rtl::TComponent*>(FWatchWindow))
-        FWatchWindow = nullptr;
-    if (Window == static_cast<Rtl::TComponent*>(FEvalDialog))
-        FEvalDialog = nullptr;
-}
-
 void TEmulatedIde::LoadPackage(const std::string& Path) {
     if (FPackage)
         throw Rtl::EPackageError(u"A package is loaded already: " +
                                  Rtl::Utf8ToUtf16(FPackage->Path()));
     auto Module = std::make_unique<Rtl::TPackageModule>(Path);
     std::u16string Name = Rtl::Utf8ToUtf16(Path.substr(Path.find_last_of('/') + 1));
-    if (!Module->DesignOnly())
+    if (!Module->DesignTimeLoadable())
         throw Rtl::EPackageError(u"Package " + Name +
                                  u" can't be installed: it is not a design-time package");
     auto Provided = ProvidedPackages(FVersion);
@@ -109,7 +88,7 @@ void TEmulatedIde::CloseWatchWindow() {
     // The watches belong to the debugger session, not to the window that lists them.
     if (FWatchWindow != nullptr)
         FClosedWatches = FWatchWindow->Watches();
-    delete FWatchWindow;
+    delete FWatchWindow.Get();
 }
 
 TWatchWindow& TEmulatedIde::OpenWatchWindow() {
@@ -118,7 +97,6 @@ TWatchWindow& TEmulatedIde::OpenWatchWindow() {
     std::vector<std::u16string> Watches = std::move(FClosedWatches);
     FClosedWatches.clear();
     FWatchWindow = new TWatchWindow(Vcl::Application, FDebugger);
-    FWatchWindow->FreeNotification(FWatcher.get());
     for (const auto& W : Watches)
         FWatchWindow->AddWatch(W);
     FWatchWindow->Show();
@@ -126,16 +104,14 @@ TWatchWindow& TEmulatedIde::OpenWatchWindow() {
 }
 
 TEvalDialog& TEmulatedIde::ShowEvalDialog() {
-    if (FEvalDialog == nullptr) {
+    if (FEvalDialog == nullptr)
         FEvalDialog = new TEvalDialog(Vcl::Application, FDebugger);
-        FEvalDialog->FreeNotification(FWatcher.get());
-    }
     FEvalDialog->Show();
     return *FEvalDialog;
 }
 
 void TEmulatedIde::CloseEvalDialog() {
-    delete FEvalDialog;
+    delete FEvalDialog.Get();
 }
 
 } // namespace Ide

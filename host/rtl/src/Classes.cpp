@@ -55,8 +55,7 @@ void TComponent::SetLoading(bool Value) {
 
 TComponent* TComponent::Components(int Index) const {
     if (Index < 0 || Index >= ComponentCount())
-        throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) +
-                         u")");
+        RaiseListIndexError(Index);
     return FComponents[static_cast<std::size_t>(Index)];
 }
 
@@ -130,7 +129,7 @@ void TComponent::DestroyComponents() {
             RemoveComponent(Instance);
         else
             Remove(Instance);
-        delete Instance;
+        Instance->Free();
     }
 }
 
@@ -173,6 +172,23 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     }
 }
 
+void TComponentRefLink::SetTarget(TComponent* ATarget) {
+    if (ATarget == FTarget)
+        return;
+    if (FTarget != nullptr)
+        RemoveFreeNotification(FTarget);
+    FTarget = ATarget;
+    if (FTarget != nullptr)
+        FTarget->FreeNotification(this);
+}
+
+void TComponentRefLink::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    // Having no owner, the link hears only of its partners' destruction.
+    if (Operation == TOperation::opRemove && AComponent == FTarget)
+        FTarget = nullptr;
+}
+
 std::vector<std::u16string> SplitTextLines(std::u16string_view Value) {
     std::vector<std::u16string> Lines;
     std::size_t P = 0;
@@ -209,15 +225,13 @@ void TStrings::SetText(std::u16string_view Value) {
 
 std::u16string TStringList::Get(int Index) const {
     if (Index < 0 || Index >= Count())
-        throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) +
-                         u")");
+        RaiseListIndexError(Index);
     return FLines[static_cast<std::size_t>(Index)];
 }
 
 void TStringList::Put(int Index, std::u16string_view S) {
     if (Index < 0 || Index >= Count())
-        throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) +
-                         u")");
+        RaiseListIndexError(Index);
     FLines[static_cast<std::size_t>(Index)] = S;
 }
 

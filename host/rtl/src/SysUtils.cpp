@@ -133,7 +133,8 @@ std::u16string AsciiToUtf16(std::string_view Text) {
 
 namespace {
 
-template <class... T> std::exception_ptr CopyAs(const Exception& E) {
+// The first is Exception itself, only to open the list; it is never matched.
+template <class Base, class... T> std::exception_ptr CopyAs(const Exception& E) {
     std::exception_ptr R;
     // The host's error types are all leaves below Exception: at most one matches.
     ((R == nullptr && dynamic_cast<const T*>(&E) != nullptr
@@ -145,13 +146,17 @@ template <class... T> std::exception_ptr CopyAs(const Exception& E) {
 
 } // namespace
 
+void RaiseListIndexError(int Index) {
+    throw EListError(u"List index out of bounds (" + AsciiToUtf16(std::to_string(Index)) + u")");
+}
+
 std::exception_ptr HostCopyOfCurrentError() {
     try {
         throw;
     } catch (const Exception& E) {
-        return CopyAs<EInvalidCast, EIntfCastError, EConvertError, EListError, EComponentError,
-                      EPropertyError, EInvalidOperation, EMenuError, EResNotFound, EReadError,
-                      EPackageError>(E);
+#define RTL_ERROR_TYPE(Name) , Name
+        return CopyAs<Exception RTL_HOST_ERRORS(RTL_ERROR_TYPE)>(E);
+#undef RTL_ERROR_TYPE
     } catch (const std::exception& E) {
         return std::make_exception_ptr(Exception(Utf8ToUtf16(E.what())));
     } catch (...) {

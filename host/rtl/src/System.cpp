@@ -4,7 +4,13 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace Rtl {
 
@@ -16,6 +22,34 @@ bool SameClassName(std::string_view A, std::string_view B) {
             AsciiUpper(static_cast<unsigned char>(B[I])))
             return false;
     return true;
+}
+
+std::string_view ClassNameOf(const std::type_info& Type) {
+    // Demangled once per class. Keyed by the mangled text, not by the type_info,
+    // which lives in a module that may be unloaded.
+    static std::mutex Lock;
+    static std::unordered_map<std::string, std::string> Names;
+    std::lock_guard Guard(Lock);
+    auto [It, Inserted] = Names.try_emplace(Type.name());
+    if (Inserted) {
+        int Status = 0;
+        std::unique_ptr<char, void (*)(void*)> Demangled(
+            abi::__cxa_demangle(Type.name(), nullptr, nullptr, &Status), &std::free);
+        std::string Full = Status == 0 && Demangled ? Demangled.get() : Type.name();
+        // The last name at template depth 0: namespaces and enclosing scopes go.
+        std::size_t Start = 0;
+        int Depth = 0;
+        for (std::size_t I = 0; I < Full.size(); ++I) {
+            if (Full[I] == '<' || Full[I] == '(')
+                ++Depth;
+            else if (Full[I] == '>' || Full[I] == ')')
+                --Depth;
+            else if (Depth == 0 && Full[I] == ':' && I + 1 < Full.size() && Full[I + 1] == ':')
+                Start = I + 2;
+        }
+        It->second = Full.substr(Start);
+    }
+    return It->second;
 }
 
 const TEventPropInfo* TObject::FindPublishedEvent(std::string_view) const {
@@ -78,8 +112,18 @@ HRESULT TInterfacedObject::QueryInterface(const TGUID& IID, void** Obj) {
 int TInterfacedObject::Release() {
     int Count = --FRefCount;
     if (Count == 0)
-        delete this;
+        Free();
     return Count;
+}
+
+void TInterfacedObject::AfterConstruction() {
+    // Given back without destroying: the creator decides what holds the object now.
+    --FRefCount;
+}
+
+void TInterfacedObject::BeforeDestruction() {
+    if (FRefCount != 0)
+        throw EInvalidPointer(u"Invalid pointer operation");
 }
 
 bool TInterfacedObject::GetInterface(const TGUID& IID, void** Obj) {

@@ -25,8 +25,7 @@ TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
 
 TToolButton* TToolBar::Buttons(int Index) const {
     if (Index < 0 || Index >= ButtonCount())
-        throw Rtl::EListError(u"List index out of bounds (" +
-                              Rtl::AsciiToUtf16(std::to_string(Index)) + u")");
+        Rtl::RaiseListIndexError(Index);
     return FButtons[static_cast<std::size_t>(Index)];
 }
 

@@ -515,11 +515,19 @@ private:
         return {Name, ClassName};
     }
 
+    // As the platform's reader names a root: a name that another component of the
+    // owner, or another of the application's forms (owned or not), already has gets
+    // the first free suffix _1, _2, ...
     std::u16string UniqueRootName(const std::u16string& Name) const {
         const TComponent* Owner = FRoot.Owner();
         auto Taken = [&](std::u16string_view N) {
             const TComponent* C = Owner ? Owner->FindComponent(N) : nullptr;
-            return C != nullptr && C != &FRoot;
+            if (C != nullptr && C != &FRoot)
+                return true;
+            for (int I = 0; I < Screen->FormCount(); ++I)
+                if (Screen->Forms(I) != &FRoot && Rtl::SameText(Screen->Forms(I)->Name(), N))
+                    return true;
+            return false;
         };
         std::u16string Candidate = Name;
         for (int I = 1; Taken(Candidate); ++I)

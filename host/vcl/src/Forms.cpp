@@ -99,8 +99,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 TCustomForm* TScreen::Forms(int Index) const {
     if (Index < 0 || Index >= FormCount())
-        throw Rtl::EListError(u"List index out of bounds (" +
-                              Rtl::AsciiToUtf16(std::to_string(Index)) + u")");
+        Rtl::RaiseListIndexError(Index);
     return FForms[static_cast<std::size_t>(Index)];
 }
 
@@ -114,13 +113,12 @@ void TScreen::AddForm(TCustomForm* Form) {
 
 void TScreen::RemoveForm(TCustomForm* Form) {
     std::erase(FForms, Form);
-    std::erase(FActivationOrder, Form);
     if (FActiveCustomForm == Form)
         ActivateNext(Form);
 }
 
 void TScreen::ActivateNext(TCustomForm* Leaving) {
-    for (TCustomForm* F : FActivationOrder)
+    for (TCustomForm* F : FForms)
         if (F != Leaving && F->Visible() && !F->IsDestroying()) {
             SetActiveCustomForm(F);
             return;
@@ -132,8 +130,9 @@ void TScreen::SetActiveCustomForm(TCustomForm* Form) {
     if (FActiveCustomForm == Form)
         return;
     if (Form != nullptr) {
-        std::erase(FActivationOrder, Form);
-        FActivationOrder.insert(FActivationOrder.begin(), Form);
+        // An activated window comes to the top of the Z order.
+        std::erase(FForms, Form);
+        FForms.insert(FForms.begin(), Form);
     }
     FActiveCustomForm = Form;
     if (OnActiveFormChange.IsAssigned())
@@ -142,6 +141,14 @@ void TScreen::SetActiveCustomForm(TCustomForm* Form) {
 
 void TApplication::ProcessMessages() {
     Win::ProcessMessages();
+}
+
+bool TApplication::ExecuteAction(TAction* Action) {
+    return OfferAction(OnActionExecute, Action);
+}
+
+bool TApplication::UpdateAction(TAction* Action) {
+    return OfferAction(OnActionUpdate, Action);
 }
 
 } // namespace Vcl

@@ -1,6 +1,6 @@
 // Test packages of one source, to see the IDE refuse or survive them: a run-only one
-// (RUN_ONLY), and design-only ones whose registration (FAIL_IN_REGISTER) or
-// finalization (FAIL_IN_FINALIZE) fails with an error type of their own.
+// (RUN_ONLY), one flagged neither way (NO_FLAGS), and design-only ones whose registration
+// (FAIL_IN_REGISTER) or finalization (FAIL_IN_FINALIZE) fails with an error type of their own.
 
 #include <Rtl/Package.h>
 
@@ -11,8 +11,10 @@ namespace {
 
 constexpr const char* Requires[] = {"rtl100"};
 
-#ifdef RUN_ONLY
+#if defined(RUN_ONLY)
 constexpr std::uint32_t Flags = Rtl::pfRunOnly;
+#elif defined(NO_FLAGS)
+constexpr std::uint32_t Flags = 0;
 #else
 constexpr std::uint32_t Flags = Rtl::pfDesignOnly;
 #endif

@@ -9,6 +9,7 @@
 #include <Ide/IdeVersions.h>
 #include <Ide/WatchWindow.h>
 
+#include <Rtl/Classes.h>
 #include <Rtl/Package.h>
 
 #include <memory>
@@ -62,17 +63,13 @@ public:
     void CloseEvalDialog();
 
 private:
-    // Clears our references when the IDE's windows die by other hands.
-    class TWindowWatcher;
-    void WindowDestroyed(Rtl::TComponent* Window);
-
     TIdeVersion FVersion;
     Rtl::TInterfacePtr<TIdeServices> FServices;
     Rtl::IInterface* FPreviousServices;
     TDebugger FDebugger;
-    std::unique_ptr<TWindowWatcher> FWatcher;
-    TWatchWindow* FWatchWindow = nullptr; // owned by the application; cleared by FWatcher
-    TEvalDialog* FEvalDialog = nullptr;   // likewise
+    // Owned by the application; each clears itself when its window dies by other hands.
+    Rtl::TComponentRef<TWatchWindow> FWatchWindow;
+    Rtl::TComponentRef<TEvalDialog> FEvalDialog;
     std::unique_ptr<Rtl::TPackageModule> FPackage;
     std::vector<std::u16string> FClosedWatches; // of a watch window closed, for the next one
 };

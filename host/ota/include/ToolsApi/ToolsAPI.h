@@ -84,17 +84,15 @@ struct IOTAServices : virtual IInterface {
 // Set by the IDE before it loads any package; null outside an IDE.
 extern IInterface* BorlandIDEServices;
 
-// Reference counting and the four notifier operations, all empty.
+// Reference counting and the four notifier operations, all empty. Like the
+// platform's class it declares no interface of its own: a descendant answers
+// IOTANotifier only when its own interface table lists it.
 class TNotifierObject : public Rtl::TInterfacedObject, public virtual IOTANotifier {
 public:
-    std::string_view ClassName() const override { return "TNotifierObject"; }
     void AfterSave() override {}
     void BeforeSave() override {}
     void Destroyed() override {}
     void Modified() override {}
-
-protected:
-    bool GetInterface(const TGUID& IID, void** Obj) override;
 };
 
 } // namespace ToolsApi

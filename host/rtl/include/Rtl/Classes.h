@@ -4,6 +4,7 @@
 #include <Rtl/System.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,8 @@ class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
-    std::string_view ClassName() const override { return "TComponent"; }
+    // Marks the component and all it owns as being destroyed, before any destructor.
+    void BeforeDestruction() override { Destroying(); }
 
     TComponent* Owner() const { return FOwner; }
     const std::u16string& Name() const { return FName; }
@@ -86,6 +88,61 @@ template <class... T> void ForgetRemoved(TComponent* Removed, T*&... References)
     ((static_cast<TComponent*>(References) == Removed ? void(References = nullptr) : void()), ...);
 }
 
+// What hears of the end of the component that one TComponentRef refers to. It is a
+// component of no owner: a free notification between components of one owner is
+// left to that owner's broadcast, which a component that moves to another owner
+// leaves behind, while one with an ownerless partner always holds. So the link goes
+// on hearing of its target wherever the target moves, and hears only of its end.
+class TComponentRefLink final : public TComponent {
+public:
+    TComponentRefLink() : TComponent(nullptr) {}
+    ~TComponentRefLink() override { SetTarget(nullptr); }
+
+    TComponent* Target() const { return FTarget; }
+    // Unregisters from the old target and registers with the new one.
+    void SetTarget(TComponent* ATarget);
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TComponent* FTarget = nullptr; // cleared by the target's removal notification
+};
+
+// A weak reference to a component: null once the component is destroyed, by
+// whomever and whatever its owner by then. Assigning registers for the component's
+// free notification and unregisters from the one before; so does destruction. Read
+// it like a pointer. Copies refer to the same component and hear of it on their own.
+template <class T> class TComponentRef {
+public:
+    TComponentRef() = default;
+    TComponentRef(T* AComponent) { Assign(AComponent); } // NOLINT: reads like a pointer
+    TComponentRef(const TComponentRef& Other) { Assign(Other.Get()); }
+    TComponentRef& operator=(const TComponentRef& Other) {
+        Assign(Other.Get());
+        return *this;
+    }
+    TComponentRef& operator=(T* AComponent) {
+        Assign(AComponent);
+        return *this;
+    }
+
+    T* Get() const { return FLink ? static_cast<T*>(FLink->Target()) : nullptr; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    operator T*() const { return Get(); } // NOLINT: reads like a pointer
+
+private:
+    void Assign(T* AComponent) {
+        // The link is made on first need and kept for reassignments.
+        if (AComponent != nullptr && !FLink)
+            FLink = std::make_unique<TComponentRefLink>();
+        if (FLink)
+            FLink->SetTarget(AComponent);
+    }
+
+    std::unique_ptr<TComponentRefLink> FLink;
+};
+
 // Whether Name is a valid identifier: a letter or underscore, then letters, digits
 // and underscores (ASCII).
 bool IsValidIdent(std::u16string_view Name);
@@ -95,8 +152,6 @@ bool IsValidIdent(std::u16string_view Name);
 // empty line for a final break, and stops at a NUL character.
 class TStrings : public TObject {
 public:
-    std::string_view ClassName() const override { return "TStrings"; }
-
     virtual int Count() const = 0;
     virtual std::u16string Get(int Index) const = 0;
     virtual void Clear() = 0;
@@ -109,8 +164,6 @@ public:
 
 class TStringList : public TStrings {
 public:
-    std::string_view ClassName() const override { return "TStringList"; }
-
     int Count() const override { return static_cast<int>(FLines.size()); }
     // Raises EListError for an index out of range.
     std::u16string Get(int Index) const override;

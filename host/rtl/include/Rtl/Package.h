@@ -58,6 +58,10 @@ public:
     const std::string& Path() const { return FPath; }
     const TPackageInfoTable& Info() const { return *FInfo; }
     bool DesignOnly() const { return (FInfo->Flags & pfDesignOnly) != 0; }
+    bool RunOnly() const { return (FInfo->Flags & pfRunOnly) != 0; }
+    // Whether the IDE may install it: only a run-only package is refused; one flagged
+    // neither way serves at design and at run time alike.
+    bool DesignTimeLoadable() const { return !RunOnly(); }
     std::u16string Description() const;
     std::vector<std::string> Requires() const;
     std::string VersionText() const; // "1.0.0.0"

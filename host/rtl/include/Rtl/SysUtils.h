@@ -22,25 +22,32 @@ private:
     std::string FWhat;
 };
 
-#define LUMIVEX_EXCEPTION(Name, Base)                                                              \
-    class Name : public Base {                                                                     \
+// Every error type of the host, each a leaf below Exception, listed once: the
+// declarations below and the copy that outlives a module both read this list.
+#define RTL_HOST_ERRORS(X)                                                                         \
+    X(EInvalidCast)                                                                                \
+    X(EIntfCastError)                                                                              \
+    X(EInvalidPointer)                                                                             \
+    X(EConvertError)                                                                               \
+    X(EListError)                                                                                  \
+    X(EComponentError)                                                                             \
+    X(EPropertyError)                                                                              \
+    X(EInvalidOperation)                                                                           \
+    X(EMenuError)                                                                                  \
+    X(EResNotFound)                                                                                \
+    X(EReadError)                                                                                  \
+    X(EPackageError)
+
+#define RTL_DECLARE_ERROR(Name)                                                                    \
+    class Name : public Exception {                                                                \
     public:                                                                                        \
-        using Base::Base;                                                                          \
-    }
+        using Exception::Exception;                                                                \
+    };
+RTL_HOST_ERRORS(RTL_DECLARE_ERROR)
+#undef RTL_DECLARE_ERROR
 
-LUMIVEX_EXCEPTION(EInvalidCast, Exception);
-LUMIVEX_EXCEPTION(EIntfCastError, Exception);
-LUMIVEX_EXCEPTION(EConvertError, Exception);
-LUMIVEX_EXCEPTION(EListError, Exception);
-LUMIVEX_EXCEPTION(EComponentError, Exception);
-LUMIVEX_EXCEPTION(EPropertyError, Exception);
-LUMIVEX_EXCEPTION(EInvalidOperation, Exception);
-LUMIVEX_EXCEPTION(EMenuError, Exception);
-LUMIVEX_EXCEPTION(EResNotFound, Exception);
-LUMIVEX_EXCEPTION(EReadError, Exception);
-LUMIVEX_EXCEPTION(EPackageError, Exception);
-
-#undef LUMIVEX_EXCEPTION
+// The platform's list index error: "List index out of bounds (Index)".
+[[noreturn]] void RaiseListIndexError(int Index);
 
 // The error in flight (an Rtl error, any other std::exception, or anything else)
 // copied as one of the host's own error types — the same one where it is a host

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 // The platform is shared by every module that links it.
@@ -19,6 +20,11 @@ struct TEventPropInfo;
 // ASCII letter case is ignored; other characters compare exactly.
 bool SameClassName(std::string_view A, std::string_view B);
 
+// The platform name of a C++ class: its own name without namespaces ("TComponent"
+// for Rtl::TComponent, "TComponentRef<TForm>" for a template). The one place class
+// names come from, so that no class answers with its base's name.
+std::string_view ClassNameOf(const std::type_info& Type);
+
 class TObject {
 public:
     TObject() = default;
@@ -26,13 +32,35 @@ public:
     TObject& operator=(const TObject&) = delete;
     virtual ~TObject() = default;
 
-    virtual std::string_view ClassName() const { return "TObject"; }
+    // The object's own class name. Override only to answer a name that is not the
+    // C++ class's own (a stand-in for a class of another module).
+    virtual std::string_view ClassName() const { return ClassNameOf(typeid(*this)); }
     // The class-name test of the platform: the object's own class only, ASCII case ignored.
     bool ClassNameIs(std::string_view Name) const { return SameClassName(ClassName(), Name); }
 
     // The published event of that name (ASCII case ignored), or null; see TypInfo.h.
     virtual const TEventPropInfo* FindPublishedEvent(std::string_view Name) const;
+
+    // Run by Create once the constructors are done, and by Free before the first
+    // destructor, as the platform does; each class adds what must happen then.
+    virtual void AfterConstruction() {}
+    virtual void BeforeDestruction() {}
+    // Destroys the object the platform's way: BeforeDestruction first, so that every
+    // destructor already sees the object as being destroyed. An error raised there
+    // leaves the object alive.
+    void Free() {
+        BeforeDestruction();
+        delete this;
+    }
 };
+
+// Constructs a T as the platform's constructor call does: AfterConstruction runs
+// once the whole object is built.
+template <class T, class... A> T* Create(A&&... Args) {
+    T* Obj = new T(std::forward<A>(Args)...);
+    Obj->AfterConstruction();
+    return Obj;
+}
 
 // The platform's checked cast: null stays null, a wrong kind raises EInvalidCast.
 [[noreturn]] void RaiseInvalidCast();
@@ -137,16 +165,19 @@ protected:
     ~IInterface() = default;
 };
 
-// A reference-counted object. It is created with a count of zero; the last Release
-// destroys it.
+// A reference-counted object, made with Create. Its constructors run with one
+// reference held, so that references taken and dropped there do not destroy it;
+// AfterConstruction gives that one back and leaves a count of zero. The last Release
+// destroys it; Free while references are left raises EInvalidPointer.
 class TInterfacedObject : public TObject, public virtual IInterface {
 public:
-    std::string_view ClassName() const override { return "TInterfacedObject"; }
-
     HRESULT QueryInterface(const TGUID& IID, void** Obj) final;
     int AddRef() final { return ++FRefCount; }
     int Release() final;
     int RefCount() const { return FRefCount; }
+
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
 
 protected:
     // The object's interface table: sets *Obj to the interface for IID and answers
@@ -154,7 +185,7 @@ protected:
     virtual bool GetInterface(const TGUID& IID, void** Obj);
 
 private:
-    int FRefCount = 0;
+    int FRefCount = 1; // the construction guard, until AfterConstruction
 };
 
 // An owning interface reference, released when it goes out of scope.

@@ -2,6 +2,7 @@
 // Forms, the screen (form list, active form and its change event) and the
 // application (the owner of the IDE's forms, and its message loop).
 
+#include <Vcl/ActnList.h>
 #include <Vcl/Controls.h>
 
 #include <cstdint>
@@ -121,8 +122,9 @@ public:
     TScreen() : TComponent(nullptr) {}
     std::string_view ClassName() const override { return "TScreen"; }
 
-    // Every living form, in the order the forms were created. (Every form of this
-    // host is a TForm or derives from one, so Forms and CustomForms are one list.)
+    // Every living form in Z order: the most recently activated first, then those
+    // never active, in the order they were made. (Every form of this host is a TForm
+    // or derives from one, so Forms and CustomForms are one list.)
     int FormCount() const { return static_cast<int>(FForms.size()); }
     TCustomForm* Forms(int Index) const;
     int CustomFormCount() const { return FormCount(); }
@@ -140,20 +142,25 @@ private:
     void AddForm(TCustomForm* Form);
     void RemoveForm(TCustomForm* Form);
     void SetActiveCustomForm(TCustomForm* Form);
-    // The active form is hidden or dies: the window manager activates the visible
-    // form that was active most recently, or none.
+    // The active form is hidden or dies: the window manager activates the next
+    // visible form in Z order, or none.
     void ActivateNext(TCustomForm* Leaving);
-    std::vector<TCustomForm*> FForms;           // every form lists itself while it lives
-    std::vector<TCustomForm*> FActivationOrder; // the forms once active, latest first
+    std::vector<TCustomForm*> FForms; // every form lists itself while it lives
     TCustomForm* FActiveCustomForm = nullptr;
 };
 
 class TApplication : public TComponent {
 public:
     TApplication() : TComponent(nullptr) {}
-    std::string_view ClassName() const override { return "TApplication"; }
     // Handles what is pending at the current time; see Win::ProcessMessages.
     void ProcessMessages();
+
+    // Every action's execution and update is offered here after its action list.
+    TActionEvent OnActionExecute;
+    TActionEvent OnActionUpdate;
+    // Whether OnActionExecute / OnActionUpdate handled the action.
+    bool ExecuteAction(TAction* Action);
+    bool UpdateAction(TAction* Action);
 };
 
 extern TScreen* Screen;
