@@ -11,6 +11,7 @@
 #include <VirtualTrees/VirtualTrees.h>
 #include <Win/Windows.h>
 
+#include <HostScene.h>
 #include <TestText.h>
 
 #include <gtest/gtest.h>
@@ -334,20 +335,19 @@ INSTANTIATE_TEST_SUITE_P(Walk, TreeChainWalk, ::testing::ValuesIn(WalkCases), Ca
 
 // --- Install and Remove on the screen's event ------------------------------------------
 
-class ScreenHook : public ::testing::Test {
+// The host fixture empties the screen's event afterwards.
+class ScreenHook : public THostScene {
 protected:
     void SetUp() override {
-        Saved = Vcl::Screen->OnActiveFormChange;
+        THostScene::SetUp();
         Vcl::Screen->OnActiveFormChange = {};
     }
-    void TearDown() override { Vcl::Screen->OnActiveFormChange = Saved; }
 
     static void Fire() {
         if (auto E = Vcl::Screen->OnActiveFormChange; E.IsAssigned())
             E(Vcl::Screen);
     }
 
-    TNotifyEvent Saved;
     TLog Log;
     TProbe Added{"added", Log};
     TProbe Host{"host", Log};
@@ -518,7 +518,7 @@ TEST(ActionHook, IdeHandlerClosingTheDialogFreesTheLinkSafely) {
 
 // --- The get-text link on a real tree ----------------------------------------------------
 
-class TreeHook : public ::testing::Test {
+class TreeHook : public THostScene {
 protected:
     TreeHook() { Tree.SetColumnCount(2); }
 
