@@ -11,8 +11,6 @@ namespace Lumivex {
 class TIdeNotifierObject : public ToolsApi::TNotifierObject,
                            public virtual ToolsApi::IOTAIDENotifier {
 public:
-    std::string_view ClassName() const override { return "TIdeNotifierObject"; }
-
     void AfterCompile(bool Succeeded) override;
     void BeforeCompile(ToolsApi::IOTAProject* Project, bool& Cancel) override;
     void FileNotification(ToolsApi::TOTAFileNotification NotifyCode, const std::u16string& FileName,

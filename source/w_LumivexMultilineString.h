@@ -13,7 +13,6 @@ namespace Lumivex {
 
 class Tf_LumivexMultilineString : public Vcl::TForm {
 public:
-    std::string_view ClassName() const override { return "Tf_LumivexMultilineString"; }
     const Vcl::TPublishedMethod* FindPublishedMethod(std::string_view Name) const override;
 
     // Creates a window from the description, captioned ACaption, tied to the screen's

@@ -11,6 +11,7 @@
 #include <VirtualTrees/VirtualTrees.h>
 #include <Win/Windows.h>
 
+#include <HostScene.h>
 #include <TestText.h>
 
 #include <gtest/gtest.h>
@@ -212,6 +213,7 @@ const TWalkCase WalkCases[] = {
     {"EventClearedDestroys", "H A 0", "A", "", "", "A", ""},
     {"LinksOnlyWithoutTheLinkDisable", "A 0 B C", "A", "C", "C B", "", "A"},
     {"CodeOnlyHeadCountsAsForeign", "H A Z", "A", "Z", "Z", "", "A"},
+    {"CodeOnlyPreviousIsNeverCalled", "Z A", "", "A", "A", "", ""},
     {"OtherModuleSpellingIsWalked", "H A Y", "A", "Y", "Y H", "A", ""},
     {"OtherClassNameIsForeign", "H A W", "A", "W", "W H", "", "A"},
     {"OtherModuleLinkRemovedAtHead", "H A Y", "Y A", "H", "H", "Y A", ""},
@@ -333,20 +335,19 @@ INSTANTIATE_TEST_SUITE_P(Walk, TreeChainWalk, ::testing::ValuesIn(WalkCases), Ca
 
 // --- Install and Remove on the screen's event ------------------------------------------
 
-class ScreenHook : public ::testing::Test {
+// The host fixture empties the screen's event afterwards.
+class ScreenHook : public THostScene {
 protected:
     void SetUp() override {
-        Saved = Vcl::Screen->OnActiveFormChange;
+        THostScene::SetUp();
         Vcl::Screen->OnActiveFormChange = {};
     }
-    void TearDown() override { Vcl::Screen->OnActiveFormChange = Saved; }
 
     static void Fire() {
         if (auto E = Vcl::Screen->OnActiveFormChange; E.IsAssigned())
             E(Vcl::Screen);
     }
 
-    TNotifyEvent Saved;
     TLog Log;
     TProbe Added{"added", Log};
     TProbe Host{"host", Log};
@@ -517,7 +518,7 @@ TEST(ActionHook, IdeHandlerClosingTheDialogFreesTheLinkSafely) {
 
 // --- The get-text link on a real tree ----------------------------------------------------
 
-class TreeHook : public ::testing::Test {
+class TreeHook : public THostScene {
 protected:
     TreeHook() { Tree.SetColumnCount(2); }
 
@@ -578,6 +579,61 @@ TEST_F(TreeHook, LinkDisabledByThePreviousHandlerSkipsTheAddedHandler) {
     EXPECT_EQ(Log, TLog({"close", "foreign"}));
     EXPECT_TRUE(Link->FHookEvent.IsEmpty());
 
+    Tree.OnGetText = {};
+    delete Link; // disabled links live for the process; the test frees its own
+}
+
+// --- The owning handle of a link ------------------------------------------------------
+
+using TGetTextHandle =
+    THookLinkHandle<TVSTGetTextEventHook, TPublishedEventAccessor<TVSTGetTextEvent>>;
+
+TEST_F(TreeHook, AHandleTakesItsLinkOutWhenItGoes) {
+    const auto HostEvent = TVSTGetTextEvent::Bind<&TProbe::GetText>(&Host);
+    Tree.OnGetText = HostEvent;
+    TLog Destroyed;
+    {
+        TGetTextHandle Handle;
+        Handle.Adopt(new TTrackedLink<TVSTGetTextEventHook>(
+                         Tree.OnGetText, TVSTGetTextEvent::Bind<&TProbe::GetText>(&Added), "A",
+                         TVSTGetTextEventHook::LinkName, Destroyed),
+                     TreeGetTextEvent(&Tree));
+        Tree.OnGetText = Handle.Get()->AsEvent();
+        EXPECT_EQ(Utf8(Tree.GetText(Node, 1)), "hostadded");
+    }
+    EXPECT_EQ(Destroyed, TLog({"A"}));
+    EXPECT_EQ(Tree.OnGetText.Code, HostEvent.Code);
+    EXPECT_EQ(Tree.OnGetText.Data, &Host);
+}
+
+TEST_F(TreeHook, AHandleWhoseTreeIsGoneDeletesItsLinkWithoutTheWalk) {
+    TLog Destroyed;
+    TGetTextHandle Handle;
+    {
+        VirtualTrees::TVirtualStringTree Gone(nullptr);
+        Handle.Adopt(new TTrackedLink<TVSTGetTextEventHook>(
+                         Gone.OnGetText, TVSTGetTextEvent::Bind<&TProbe::GetText>(&Added), "A",
+                         TVSTGetTextEventHook::LinkName, Destroyed),
+                     TreeGetTextEvent(&Gone));
+        Gone.OnGetText = Handle.Get()->AsEvent();
+    }
+    Handle.Reset(); // AddressSanitizer: the dead tree is not read
+    EXPECT_EQ(Destroyed, TLog({"A"}));
+    EXPECT_FALSE(Handle);
+}
+
+TEST_F(TreeHook, AHandleGivesUpALinkThatStaysDisabledInAForeignChain) {
+    Tree.OnGetText = TVSTGetTextEvent::Bind<&TProbe::GetText>(&Host);
+    TGetTextHandle Handle;
+    Handle.Install(TreeGetTextEvent(&Tree), TVSTGetTextEvent::Bind<&TProbe::GetText>(&Added));
+    auto* Link = Handle.Get();
+    TForeignHandler Foreign("foreign", Log);
+    Foreign.PrevGetText = Tree.OnGetText;
+    Tree.OnGetText = TVSTGetTextEvent::Bind<&TForeignHandler::GetText>(&Foreign);
+    Handle.Reset();
+    EXPECT_FALSE(Handle) << "the link is no longer the handle's";
+    EXPECT_TRUE(Link->FHookEvent.IsEmpty());
+    EXPECT_EQ(Utf8(Tree.GetText(Node, 1)), "hostforeign") << "it only passes calls on";
     Tree.OnGetText = {};
     delete Link; // disabled links live for the process; the test frees its own
 }

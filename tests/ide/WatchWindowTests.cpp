@@ -2,6 +2,8 @@
 
 #include <Win/Windows.h>
 
+#include <HostScene.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,9 +17,11 @@ namespace {
 
 using TCells = std::vector<std::vector<std::u16string>>;
 
-class WatchList : public testing::Test {
+class WatchList : public THostScene {
 protected:
     void SetUp() override {
+        THostScene::SetUp();
+        Window = std::make_unique<TWatchWindow>(nullptr, Debugger);
         Debugger.SetValue(u"A", u"1");
         Debugger.SetValue(u"B", u"2");
         Debugger.SetValue(u"C", u"3");
@@ -26,7 +30,7 @@ protected:
     }
     void TearDown() override {
         Window.reset();
-        Win::ProcessMessages();
+        THostScene::TearDown();
     }
     const TCells& Painted() {
         Window->WatchTree()->Paint();
@@ -34,7 +38,7 @@ protected:
     }
 
     Ide::TDebugger Debugger;
-    std::unique_ptr<TWatchWindow> Window = std::make_unique<TWatchWindow>(nullptr, Debugger);
+    std::unique_ptr<TWatchWindow> Window;
 };
 
 } // namespace

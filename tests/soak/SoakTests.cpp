@@ -46,6 +46,16 @@ int CyclesFromEnvironment() {
     return 1000;
 }
 
+#ifdef LUMIVEX_SOAK_ASAN
+// What the sanitizer build keeps per load by design: its coverage runtime registers
+// two exit functions at every load of an instrumented module, and the C library's
+// exit list keeps their slots (about 65 bytes a cycle). A leak of the plug-in's own,
+// a handler or a link with what they hold, is far more.
+constexpr std::size_t RuntimeBytesPerCycle = 128;
+#else
+constexpr std::size_t RuntimeBytesPerCycle = 0;
+#endif
+
 // The bytes the program holds on the heap. Under AddressSanitizer its own allocator
 // serves every allocation and the C library's statistics stay at zero, so its
 // statistics are asked instead: the growth check then holds in both builds.
@@ -203,5 +213,6 @@ TEST(Soak, AThousandLoadsAndUnloadsLeaveNothingBehind) {
     // A small margin for what the allocator itself keeps; growth per cycle would
     // show as tens of kilobytes at least.
     EXPECT_GT(AfterFirst, 0u) << "the heap statistics read nothing";
-    EXPECT_LE(AfterLast, AfterFirst + 16 * 1024);
+    EXPECT_LE(AfterLast,
+              AfterFirst + 16 * 1024 + RuntimeBytesPerCycle * static_cast<std::size_t>(Cycles));
 }

@@ -27,7 +27,6 @@ enum class TToolButtonStyle {
 class TToolBar : public TWinControl {
 public:
     explicit TToolBar(TComponent* AOwner);
-    std::string_view ClassName() const override { return "TToolBar"; }
 
     // Left to right.
     int ButtonCount() const { return static_cast<int>(FButtons.size()); }
@@ -50,7 +49,6 @@ class TToolButton : public TGraphicControl {
 public:
     explicit TToolButton(TComponent* AOwner);
     ~TToolButton() override;
-    std::string_view ClassName() const override { return "TToolButton"; }
 
     void SetParent(TWinControl* AParent) override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;

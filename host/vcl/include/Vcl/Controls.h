@@ -34,7 +34,6 @@ class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
-    std::string_view ClassName() const override { return "TControl"; }
     const Rtl::TEventPropInfo* FindPublishedEvent(std::string_view Name) const override;
 
     TWinControl* Parent() const { return FParent; }
@@ -99,7 +98,6 @@ public:
     explicit TWinControl(TComponent* AOwner);
     // Destroys the child controls (last first) before anything else of the owner goes.
     ~TWinControl() override;
-    std::string_view ClassName() const override { return "TWinControl"; }
 
     // Non-windowed child controls come first, then the windowed ones, each in the
     // order they were parented.
@@ -135,13 +133,11 @@ private:
 class TCustomControl : public TWinControl {
 public:
     using TWinControl::TWinControl;
-    std::string_view ClassName() const override { return "TCustomControl"; }
 };
 
 class TGraphicControl : public TControl {
 public:
     using TControl::TControl;
-    std::string_view ClassName() const override { return "TGraphicControl"; }
 };
 
 } // namespace Vcl

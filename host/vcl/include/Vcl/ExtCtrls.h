@@ -15,7 +15,6 @@ class TTimer : public TComponent {
 public:
     explicit TTimer(TComponent* AOwner) : TComponent(AOwner) {}
     ~TTimer() override;
-    std::string_view ClassName() const override { return "TTimer"; }
     const Rtl::TEventPropInfo* FindPublishedEvent(std::string_view Name) const override;
 
     bool Enabled() const { return FEnabled; }
@@ -41,7 +40,6 @@ private:
 class TPanel : public TCustomControl {
 public:
     using TCustomControl::TCustomControl;
-    std::string_view ClassName() const override { return "TPanel"; }
 };
 
 } // namespace Vcl

@@ -60,7 +60,6 @@ class TCustomForm : public TWinControl {
 public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
-    std::string_view ClassName() const override { return "TCustomForm"; }
     const Rtl::TEventPropInfo* FindPublishedEvent(std::string_view Name) const override;
 
     void SetVisible(bool Value) override;
@@ -114,13 +113,11 @@ private:
 class TForm : public TCustomForm {
 public:
     using TCustomForm::TCustomForm;
-    std::string_view ClassName() const override { return "TForm"; }
 };
 
 class TScreen : public TComponent {
 public:
     TScreen() : TComponent(nullptr) {}
-    std::string_view ClassName() const override { return "TScreen"; }
 
     // Every living form in Z order: the most recently activated first, then those
     // never active, in the order they were made. (Every form of this host is a TForm

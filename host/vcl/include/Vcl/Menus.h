@@ -18,7 +18,6 @@ class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* AOwner);
     ~TMenuItem() override;
-    std::string_view ClassName() const override { return "TMenuItem"; }
     const Rtl::TEventPropInfo* FindPublishedEvent(std::string_view Name) const override;
 
     const std::u16string& Caption() const { return FCaption; }
@@ -60,7 +59,6 @@ class TMenu : public TComponent {
 public:
     explicit TMenu(TComponent* AOwner);
     ~TMenu() override;
-    std::string_view ClassName() const override { return "TMenu"; }
 
     // The root item; its items are the menu's top level.
     TMenuItem* Items() const { return FItems; }
@@ -72,7 +70,6 @@ private:
 class TPopupMenu : public TMenu {
 public:
     using TMenu::TMenu;
-    std::string_view ClassName() const override { return "TPopupMenu"; }
     const Rtl::TEventPropInfo* FindPublishedEvent(std::string_view Name) const override;
 
     // Opens the menu with its top-left corner at the screen point. The host shows it
