@@ -16,9 +16,12 @@
 #include <unistd.h>
 
 #ifdef LUMIVEX_HAVE_READLINE
+#include <csignal>
 #include <cstdio>
+#include <poll.h>
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <signal.h>
 #endif
 
 namespace Scenario {
@@ -103,6 +106,28 @@ char* NextMatch(const char*, int State) {
     return ::strdup(Matches[static_cast<std::size_t>(State)].c_str());
 }
 
+// Ctrl-C drops the line being typed, as in a shell, instead of ending the session.
+volatile std::sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int) {
+    Interrupted = 1;
+}
+
+// The line that readline's callback hands over, for the source that waits for it.
+std::optional<std::string> TypedLine;
+bool LineDone = false;
+
+void OnLine(char* Line) {
+    // Removed here, so that readline does not prompt for the next line before the
+    // command has run and drawn.
+    rl_callback_handler_remove();
+    LineDone = true;
+    if (Line == nullptr)
+        return;
+    TypedLine = Line;
+    std::free(Line);
+}
+
 char** CompleteLine(const char*, int, int End) {
     // The whole line up to the cursor decides: captions and expressions hold blanks.
     rl_attempted_completion_over = 1;
@@ -120,6 +145,12 @@ public:
         rl_readline_name = "lumivex";
         rl_completer_word_break_characters = "";
         rl_attempted_completion_function = CompleteLine;
+        // The session handles Ctrl-C itself, between the keys it reads.
+        rl_catch_signals = 0;
+        struct sigaction Action = {};
+        Action.sa_handler = OnInterrupt;
+        sigemptyset(&Action.sa_mask);
+        sigaction(SIGINT, &Action, &FOldInterrupt);
         using_history();
         if (!FHistoryFile.empty()) {
             std::error_code Ec;
@@ -130,21 +161,43 @@ public:
         }
     }
     ~TReadlineSource() override {
+        sigaction(SIGINT, &FOldInterrupt, nullptr);
         if (!FHistoryFile.empty())
             history_truncate_file(FHistoryFile.c_str(), HistoryLines);
         CompletingRunner = nullptr;
     }
     std::optional<std::string> Next() override {
-        char* Line = readline(Prompt);
-        if (Line == nullptr) {
+        Interrupted = 0;
+        TypedLine.reset();
+        LineDone = false;
+        rl_callback_handler_install(Prompt, OnLine);
+        int Fd = fileno(rl_instream != nullptr ? rl_instream : stdin);
+        while (!LineDone) {
+            // Waiting for the user to type, as long as they take.
+            pollfd P{Fd, POLLIN, 0};
+            if (::poll(&P, 1, -1) < 0) {
+                if (errno != EINTR)
+                    break;
+                if (Interrupted) {
+                    Interrupted = 0;
+                    rl_replace_line("", 0);
+                    rl_crlf();
+                    rl_on_new_line();
+                    rl_redisplay();
+                }
+                continue;
+            }
+            rl_callback_read_char();
+        }
+        if (!LineDone)
+            rl_callback_handler_remove();
+        if (!TypedLine) {
             // The end of input leaves the cursor after the prompt.
             std::fputs("\n", rl_outstream != nullptr ? rl_outstream : stdout);
             return std::nullopt;
         }
-        std::string Text(Line);
-        std::free(Line);
-        Remember(Text);
-        return Text;
+        Remember(*TypedLine);
+        return TypedLine;
     }
 
 private:
@@ -164,6 +217,7 @@ private:
     }
 
     std::filesystem::path FHistoryFile;
+    struct sigaction FOldInterrupt = {};
 };
 
 #endif

@@ -296,6 +296,11 @@ TEST(ShellOnTerminal, CompletesCommandsExpressionsAndCaptions) {
     ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
     Shell.Write("expect window Greeting = Hi\\r\\n\r");
     ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // Ctrl-C drops a half-typed line and the session goes on.
+    Shell.Write("frobnicate\x03");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("expect watches Greeting\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
     Shell.Write("\x04");
     EXPECT_EQ(Shell.Wait(), 0);
     // Nothing reported: no "shell:LINE:" after the banner.
