@@ -328,6 +328,16 @@ void RunHelpCommand(TRunner& R, C_& C) {
     R.Out() << Help;
 }
 
+void RunAutoShow(TRunner& R, C_& C) {
+    R.Options().AutoShow = C.Kind<TSwitch>() == TSwitch::On;
+    // Turned on, it draws every window after this command, then what changes.
+    R.ForgetShown();
+}
+
+void RunQuit(TRunner& R, C_&) {
+    R.RequestQuit();
+}
+
 // ---- Expects ---------------------------------------------------------------------
 
 void ExpectLoaded(TRunner& R, bool Loaded) {
@@ -499,6 +509,10 @@ const TCommandRow Table[] = {
     {"close eval", "", ReadNone, RunCloseEval, "destroy the Evaluate/Modify dialog"},
     {"show", "watches|menu|eval|windows", ReadKeyword, RunShow,
      "draw the watch list's rows on screen, the menus, the dialog or every form", TC::Keywords},
+    {"autoshow", "on|off", ReadKeyword, RunAutoShow,
+     "after each command, draw the windows that changed (on by default on a terminal)",
+     TC::Keywords},
+    {"quit", "", ReadNone, RunQuit, "end the session, or the file, here"},
     {"help", "", ReadNone, RunHelp, "list the commands"},
     {"help", "COMMAND", ReadText, RunHelpCommand, "the commands that start with those words",
      TC::Commands},
