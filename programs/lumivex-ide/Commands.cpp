@@ -36,9 +36,9 @@ void ReadNone(TLineParser& P, TCommand&) {
 void ReadText(TLineParser& P, TCommand& C) {
     C.Text = Wide(P.Argument());
 }
-// The rest of the line verbatim, which may be empty.
-void ReadRest(TLineParser& P, TCommand& C) {
-    C.Text = Wide(P.Rest());
+// The rest of the line with its escapes, which may be empty: what a user types.
+void ReadTyped(TLineParser& P, TCommand& C) {
+    C.Text = P.Text(P.Rest());
 }
 void ReadExpr(TLineParser& P, TCommand& C) {
     C.Expr = Wide(P.Argument());
@@ -176,6 +176,27 @@ void RunFocusNone(TRunner& R, C_&) {
     R.Watches().WatchTree()->SetFocusedNode(nullptr);
 }
 
+void RunDelete(TRunner& R, C_& C) {
+    auto* Node = R.WatchRow(C.Expr);
+    R.Watches().WatchTree()->DeleteNode(Node);
+    // The session forgets it too, or a watch list opened again would list it.
+    auto& All = R.SessionWatches();
+    if (auto It = std::find(All.begin(), All.end(), C.Expr); It != All.end())
+        All.erase(It);
+}
+
+void RunPopup(TRunner& R, C_& C) {
+    auto* Node = R.WatchRow(C.Expr);
+    auto& W = R.Watches();
+    auto* Menu = W.PopupMenu();
+    if (Menu == nullptr)
+        R.Fail("the watch list has no context menu");
+    // A right click focuses the row under the mouse before the menu opens over it.
+    W.WatchTree()->SetFocusedNode(Node);
+    auto P = W.WatchTree()->ClientToScreen({10, 10});
+    Menu->Popup(P.X, P.Y);
+}
+
 void RunPaint(TRunner& R, C_&) {
     R.Watches().WatchTree()->Paint();
 }
@@ -241,6 +262,19 @@ void RunExpression(TRunner& R, C_& C) {
     R.Dialog().Expression()->SetText(C.Text);
 }
 
+void RunResult(TRunner& R, C_& C) {
+    R.Dialog().ResultLine()->SetText(C.Text);
+}
+
+void RunButton(TRunner& R, C_& C) {
+    auto* ToolBar = R.Dialog().ToolBar();
+    auto* Button = FindToolButton(ToolBar, C.Text);
+    if (Button == nullptr)
+        R.Fail(std::string("the Evaluate/Modify dialog has no tool button ") + Quote(C.Text) +
+               " (its tool bar has " + Listed(Captions(ToolBar)) + ")");
+    Button->Click();
+}
+
 void RunModifier(TRunner& R, C_& C) {
     auto& D = R.Dialog();
     auto* Button = ModifiersButton(R.IdeOrNull());
@@ -294,6 +328,16 @@ void RunHelpCommand(TRunner& R, C_& C) {
     R.Out() << Help;
 }
 
+void RunAutoShow(TRunner& R, C_& C) {
+    R.Options().AutoShow = C.Kind<TSwitch>() == TSwitch::On;
+    // Turned on, it draws every window after this command, then what changes.
+    R.ForgetShown();
+}
+
+void RunQuit(TRunner& R, C_&) {
+    R.RequestQuit();
+}
+
 // ---- Expects ---------------------------------------------------------------------
 
 void ExpectLoaded(TRunner& R, bool Loaded) {
@@ -329,6 +373,11 @@ void RunExpectCell(TRunner& R, C_& C) {
     if (Cells == nullptr || Cells->size() < 2)
         R.Fail(std::string("expected ") + Expected + ", got a row not painted yet");
     R.Expect((*Cells)[1] == C.Text, Expected, Quote((*Cells)[1]));
+}
+
+void RunExpectWatches(TRunner& R, C_& C) {
+    auto Got = R.Watches().Watches();
+    R.Expect(Got == C.List, std::string("watches ") + Listed(C.List), Listed(Got));
 }
 
 void RunExpectMenu(TRunner& R, C_& C) {
@@ -432,6 +481,10 @@ const TCommandRow Table[] = {
      TC::Watches},
     {"focus", "EXPR", ReadExpr, RunFocus, "move the watch tree's focus to that row", TC::Watches},
     {"focus none", "", ReadNone, RunFocusNone, "move the watch tree's focus to no row"},
+    {"delete", "EXPR", ReadExpr, RunDelete, "delete that watch's row from the watch list",
+     TC::Watches},
+    {"popup", "EXPR", ReadExpr, RunPopup,
+     "right-click that row: it takes the focus and the context menu opens", TC::Watches},
     {"paint", "", ReadNone, RunPaint, "repaint every row of the watch list on screen now"},
     {"rows", "N", ReadRows, RunRows, "the watch list shows N rows at a time (20 at first)"},
     {"scroll to", "EXPR", ReadExpr, RunScrollTo,
@@ -446,13 +499,20 @@ const TCommandRow Table[] = {
     {"activate", "watches|eval", ReadKeyword, RunActivate,
      "make that form the screen's active form", TC::Keywords},
     {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog (made if there is none)"},
-    {"expression", "TEXT", ReadRest, RunExpression, "type TEXT over the dialog's expression"},
+    {"expression", "TEXT", ReadTyped, RunExpression, "type TEXT over the dialog's expression"},
+    {"result", "TEXT", ReadTyped, RunResult, "type TEXT over the dialog's result line"},
+    {"button", "CAPTION", ReadText, RunButton,
+     "press that tool button of the dialog (the face of a drop-down button)", TC::ToolButtons},
     {"modifier", "CAPTION", ReadText, RunModifier,
      "open the \"Modifiers\" drop-down and pick that item", TC::Modifiers},
     {"evaluate", "", ReadNone, RunEvaluate, "execute the dialog's evaluate action"},
     {"close eval", "", ReadNone, RunCloseEval, "destroy the Evaluate/Modify dialog"},
     {"show", "watches|menu|eval|windows", ReadKeyword, RunShow,
      "draw the watch list's rows on screen, the menus, the dialog or every form", TC::Keywords},
+    {"autoshow", "on|off", ReadKeyword, RunAutoShow,
+     "after each command, draw the windows that changed (on by default on a terminal)",
+     TC::Keywords},
+    {"quit", "", ReadNone, RunQuit, "end the session, or the file, here"},
     {"help", "", ReadNone, RunHelp, "list the commands"},
     {"help", "COMMAND", ReadText, RunHelpCommand, "the commands that start with those words",
      TC::Commands},
@@ -460,6 +520,8 @@ const TCommandRow Table[] = {
     {"expect not loaded", "", ReadNone, RunExpectNotLoaded, "no package is loaded"},
     {"expect cell", "EXPR = TEXT", ReadExpectText, RunExpectCell,
      "the row's value cell shows TEXT (as last painted)", TC::Watches},
+    {"expect watches", "LIST", ReadList, RunExpectWatches,
+     "the watch list's rows, top to bottom, read LIST"},
     {"expect menu", "LIST", ReadList, RunExpectMenu,
      "the watch list's top-level context menu reads LIST"},
     {"expect checked", "CAPTION", ReadText, RunExpectChecked, "that menu item is checked",

@@ -3,17 +3,18 @@
 
 #include "Commands.h"
 #include "Runner.h"
+#include "Shell.h"
 
 #include <DemoScript.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,23 +26,29 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* Usage = R"(Usage: lumivex-ide [OPTIONS]               run the built-in demo
        lumivex-ide [OPTIONS] run FILE...      run scenario files in order
+       lumivex-ide [OPTIONS] shell            type commands, or pipe them in
        lumivex-ide --help | --version
 
 Runs an emulated Delphi IDE that loads the real Lumivex package modules, and shows
 its debugger windows in the terminal. The demo loads Lumivex110 into a Delphi 2007
 IDE and shows what the plug-in adds to the watch list and the Evaluate/Modify
 dialog. A scenario file holds one command a line (see the README); FILE - reads
-standard input.
+standard input. The shell runs each command as it is typed, and on a terminal
+draws the windows that changed after each one; not on a terminal it runs each
+line as it arrives and exits as a scenario does.
 
 Options:
   --package-dir DIR  where the modules named in "load" are found (default: the
                      lib/lumivex folder beside the program's own bin folder)
   --echo             also write each comment and command as it runs
+  --strict           a command that finds nothing to act on (no such watch, menu
+                     item, window or dialog) fails the run as a failed expect does
   --help             show this help and exit
   --version          show the version and exit
 
 A command that the IDE cannot carry out (a refused package, a menu item that is
-not there) is reported on standard error and the run goes on. Exit status: 0 when
+not there) is reported on standard error and the run goes on (with --strict, one
+that finds nothing to act on ends it with status 1). Exit status: 0 when
 every expect held, 1 at the first failing expect, 2 for bad usage or an unusable
 scenario file (nothing runs then).
 
@@ -76,21 +83,43 @@ int UsageError(const std::string& What) {
     return ExitUsage;
 }
 
-// Raises EScriptError naming the file when it cannot be read.
-Scenario::TScript ReadScript(const std::string& FileName) {
-    std::stringstream Text;
-    if (FileName == "-") {
-        Text << std::cin.rdbuf();
-        return Scenario::ParseScript("<stdin>", Text.str());
+// The whole of a file descriptor; the system's reason when it cannot be read (a
+// directory, a descriptor not open for reading).
+std::string ReadAll(int Fd, const std::string& FileName) {
+    std::string Text;
+    char Buffer[65536];
+    for (;;) {
+        ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
+        if (N > 0) {
+            Text.append(Buffer, static_cast<std::size_t>(N));
+        } else if (N == 0) {
+            return Text;
+        } else if (errno != EINTR) {
+            throw std::runtime_error(FileName +
+                                     ": cannot read the scenario: " + std::strerror(errno));
+        }
     }
+}
+
+// Raises naming the file when it cannot be read or used.
+Scenario::TScript ReadScript(const std::string& FileName) {
+    if (FileName == "-")
+        return Scenario::ParseScript("<stdin>", ReadAll(STDIN_FILENO, "<stdin>"));
     std::error_code Ec;
     if (fs::is_directory(FileName, Ec))
         throw std::runtime_error(FileName + ": cannot read the scenario: it is a directory");
-    std::ifstream In(FileName, std::ios::binary);
-    if (!In)
+    int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
         throw std::runtime_error(FileName + ": cannot read the scenario: " + std::strerror(errno));
-    Text << In.rdbuf();
-    return Scenario::ParseScript(FileName, Text.str());
+    std::string Text;
+    try {
+        Text = ReadAll(Fd, FileName);
+    } catch (...) {
+        ::close(Fd);
+        throw;
+    }
+    ::close(Fd);
+    return Scenario::ParseScript(FileName, Text);
 }
 
 } // namespace
@@ -114,6 +143,8 @@ int main(int argc, char** argv) {
             return OutputWritten() ? 0 : ExitFailed;
         } else if (Arg == "--echo") {
             Options.Echo = true;
+        } else if (Arg == "--strict") {
+            Options.Strict = true;
         } else if (Arg == "--package-dir" || Arg.rfind("--package-dir=", 0) == 0) {
             if (Arg == "--package-dir" && I + 1 >= argc)
                 return UsageError("option '--package-dir' needs a folder");
@@ -123,13 +154,26 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!Positional.empty() && Positional.front() == "shell") {
+        if (Positional.size() > 1)
+            return UsageError("'shell' takes no file (to run files, use 'run')");
+        Scenario::TShellOptions Shell;
+        Shell.Run = Options;
+        Shell.Terminal = ::isatty(STDIN_FILENO) == 1;
+        Shell.InputFd = STDIN_FILENO;
+        Shell.HistoryFile = Scenario::DefaultHistoryFile();
+        int Status = Scenario::RunShell(Shell, std::cout, std::cerr);
+        return OutputWritten() ? Status : ExitFailed;
+    }
+
     std::vector<Scenario::TScript> Scripts;
     try {
         if (Positional.empty()) {
             Options.Echo = true;
             Scripts.push_back(Scenario::ParseScript("demo.ide", DemoScript()));
         } else if (Positional.front() != "run") {
-            return UsageError("unknown command '" + Positional.front() + "' (expected 'run')");
+            return UsageError("unknown command '" + Positional.front() +
+                              "' (expected 'run' or 'shell')");
         } else if (Positional.size() == 1) {
             return UsageError("'run' needs at least one scenario file");
         } else {
