@@ -16,7 +16,6 @@ namespace Scenario {
 
 namespace {
 
-using C_ = const TCommand;
 using TC = TCompletion;
 
 std::u16string Wide(std::string_view S) {
@@ -95,17 +94,17 @@ void ReadWindowState(TLineParser& P, TCommand& C) {
 
 // ---- Runners ---------------------------------------------------------------------
 
-void RunIde(TRunner& R, C_& C) {
+void RunIde(TRunner& R, const TCommand& C) {
     R.StartIde(C.Kind<Ide::TIdeVersion>());
 }
 
-void RunLocale(TRunner&, C_& C) {
+void RunLocale(TRunner&, const TCommand& C) {
     Rtl::TFormatSettings Settings;
     Rtl::TryGetLocaleFormatSettings(C.Text, Settings); // checked when read
     Rtl::SetFormatSettings(Settings);
 }
 
-void RunLoad(TRunner& R, C_& C) {
+void RunLoad(TRunner& R, const TCommand& C) {
     std::string Name = Rtl::Utf16ToUtf8(C.Text);
     std::filesystem::path Path = Name;
     if (Name.find('/') == std::string::npos)
@@ -118,45 +117,45 @@ void RunLoad(TRunner& R, C_& C) {
     }
 }
 
-void RunUnload(TRunner& R, C_&) {
+void RunUnload(TRunner& R, const TCommand&) {
     R.CurrentIde().UnloadPackage();
 }
 
-void RunDesktop(TRunner& R, C_& C) {
+void RunDesktop(TRunner& R, const TCommand& C) {
     if (C.Kind<TDesktop>() == TDesktop::Project)
         R.CurrentIde().LoadProjectDesktop();
     else
         R.CurrentIde().LoadDefaultDesktop();
 }
 
-void RunWait(TRunner& R, C_& C) {
+void RunWait(TRunner& R, const TCommand& C) {
     R.CurrentIde();
     Win::AdvanceClock(static_cast<std::uint64_t>(C.Number));
 }
 
-void RunWatch(TRunner& R, C_& C) {
+void RunWatch(TRunner& R, const TCommand& C) {
     R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
     R.SessionWatches().push_back(C.Expr);
     if (auto* W = R.CurrentIde().WatchWindow())
         W->AddWatch(C.Expr);
 }
 
-void RunValue(TRunner& R, C_& C) {
+void RunValue(TRunner& R, const TCommand& C) {
     R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
     if (auto* W = R.CurrentIde().WatchWindow())
         W->WatchTree()->Invalidate();
 }
 
-void RunFocus(TRunner& R, C_& C) {
+void RunFocus(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     R.Watches().WatchTree()->SetFocusedNode(Node);
 }
 
-void RunFocusNone(TRunner& R, C_&) {
+void RunFocusNone(TRunner& R, const TCommand&) {
     R.Watches().WatchTree()->SetFocusedNode(nullptr);
 }
 
-void RunDelete(TRunner& R, C_& C) {
+void RunDelete(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     R.Watches().WatchTree()->DeleteNode(Node);
     // The session forgets it too, or a watch list opened again would list it.
@@ -165,7 +164,7 @@ void RunDelete(TRunner& R, C_& C) {
         All.erase(It);
 }
 
-void RunPopup(TRunner& R, C_& C) {
+void RunPopup(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     auto& W = R.Watches();
     auto* Menu = W.PopupMenu();
@@ -177,11 +176,11 @@ void RunPopup(TRunner& R, C_& C) {
     Menu->Popup(P.X, P.Y);
 }
 
-void RunPaint(TRunner& R, C_&) {
+void RunPaint(TRunner& R, const TCommand&) {
     R.Watches().WatchTree()->Paint();
 }
 
-void RunMenu(TRunner& R, C_& C) {
+void RunMenu(TRunner& R, const TCommand& C) {
     auto& W = R.Watches();
     auto* Menu = W.PopupMenu();
     auto* Item = Menu != nullptr ? FindItem(Menu->Items(), C.Text) : nullptr;
@@ -194,11 +193,11 @@ void RunMenu(TRunner& R, C_& C) {
     Item->Click();
 }
 
-void RunCloseWatches(TRunner& R, C_&) {
+void RunCloseWatches(TRunner& R, const TCommand&) {
     R.CurrentIde().CloseWatchWindow();
 }
 
-void RunOpenWatches(TRunner& R, C_&) {
+void RunOpenWatches(TRunner& R, const TCommand&) {
     auto& W = R.CurrentIde().OpenWatchWindow();
     // The IDE lists the watches of the window it had; those added while no window
     // was open come after them.
@@ -207,33 +206,33 @@ void RunOpenWatches(TRunner& R, C_&) {
         W.AddWatch(All[I]);
 }
 
-void RunCloseWindow(TRunner& R, C_& C) {
+void RunCloseWindow(TRunner& R, const TCommand& C) {
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     if (Form == nullptr)
         R.Fail(std::string("there is no window captioned ") + Quote(C.Expr));
     Form->Close();
 }
 
-void RunActivate(TRunner& R, C_& C) {
+void RunActivate(TRunner& R, const TCommand& C) {
     if (C.Kind<TIdeForm>() == TIdeForm::Watches)
         R.Watches().SetFocus();
     else
         R.Dialog().SetFocus();
 }
 
-void RunEval(TRunner& R, C_&) {
+void RunEval(TRunner& R, const TCommand&) {
     R.CurrentIde().ShowEvalDialog();
 }
 
-void RunExpression(TRunner& R, C_& C) {
+void RunExpression(TRunner& R, const TCommand& C) {
     R.Dialog().Expression()->SetText(C.Text);
 }
 
-void RunResult(TRunner& R, C_& C) {
+void RunResult(TRunner& R, const TCommand& C) {
     R.Dialog().ResultLine()->SetText(C.Text);
 }
 
-void RunButton(TRunner& R, C_& C) {
+void RunButton(TRunner& R, const TCommand& C) {
     auto* ToolBar = R.Dialog().ToolBar();
     auto* Button = FindToolButton(ToolBar, C.Text);
     if (Button == nullptr)
@@ -242,7 +241,7 @@ void RunButton(TRunner& R, C_& C) {
     Button->Click();
 }
 
-void RunModifier(TRunner& R, C_& C) {
+void RunModifier(TRunner& R, const TCommand& C) {
     auto& D = R.Dialog();
     auto* Button = ModifiersButton(R.IdeOrNull());
     if (Button == nullptr)
@@ -257,15 +256,15 @@ void RunModifier(TRunner& R, C_& C) {
     Item->Click();
 }
 
-void RunEvaluate(TRunner& R, C_&) {
+void RunEvaluate(TRunner& R, const TCommand&) {
     R.Dialog().EvalAction()->Execute();
 }
 
-void RunCloseEval(TRunner& R, C_&) {
+void RunCloseEval(TRunner& R, const TCommand&) {
     R.CurrentIde().CloseEvalDialog();
 }
 
-void RunShow(TRunner& R, C_& C) {
+void RunShow(TRunner& R, const TCommand& C) {
     auto& Ide = R.CurrentIde();
     switch (C.Kind<TShowWhat>()) {
     case TShowWhat::Watches:
@@ -283,11 +282,11 @@ void RunShow(TRunner& R, C_& C) {
     }
 }
 
-void RunHelp(TRunner& R, C_&) {
+void RunHelp(TRunner& R, const TCommand&) {
     R.Out() << CommandList();
 }
 
-void RunHelpCommand(TRunner& R, C_& C) {
+void RunHelpCommand(TRunner& R, const TCommand& C) {
     std::string Words = Rtl::Utf16ToUtf8(C.Text);
     std::string Help = CommandHelp(Words);
     if (Help.empty())
@@ -295,13 +294,13 @@ void RunHelpCommand(TRunner& R, C_& C) {
     R.Out() << Help;
 }
 
-void RunAutoShow(TRunner& R, C_& C) {
+void RunAutoShow(TRunner& R, const TCommand& C) {
     R.Options().AutoShow = C.Kind<TSwitch>() == TSwitch::On;
     // Turned on, it draws every window after this command, then what changes.
     R.ForgetShown();
 }
 
-void RunQuit(TRunner& R, C_&) {
+void RunQuit(TRunner& R, const TCommand&) {
     R.RequestQuit();
 }
 
@@ -314,15 +313,15 @@ void ExpectLoaded(TRunner& R, bool Loaded) {
     R.Expect((Package != nullptr) == Loaded, Loaded ? "loaded" : "not loaded", Got);
 }
 
-void RunExpectLoaded(TRunner& R, C_&) {
+void RunExpectLoaded(TRunner& R, const TCommand&) {
     ExpectLoaded(R, true);
 }
 
-void RunExpectNotLoaded(TRunner& R, C_&) {
+void RunExpectNotLoaded(TRunner& R, const TCommand&) {
     ExpectLoaded(R, false);
 }
 
-void RunExpectCell(TRunner& R, C_& C) {
+void RunExpectCell(TRunner& R, const TCommand& C) {
     auto& W = R.Watches();
     auto* Tree = W.WatchTree();
     std::string Expected = std::string("cell ") + Escape(C.Expr) + " = " + Quote(C.Text);
@@ -336,18 +335,18 @@ void RunExpectCell(TRunner& R, C_& C) {
     R.Expect(Painted[Row][1] == C.Text, Expected, Quote(Painted[Row][1]));
 }
 
-void RunExpectWatches(TRunner& R, C_& C) {
+void RunExpectWatches(TRunner& R, const TCommand& C) {
     auto Got = R.Watches().Watches();
     R.Expect(Got == C.List, std::string("watches ") + Listed(C.List), Listed(Got));
 }
 
-void RunExpectMenu(TRunner& R, C_& C) {
+void RunExpectMenu(TRunner& R, const TCommand& C) {
     auto* Menu = R.Watches().PopupMenu();
     auto Got = Captions(Menu != nullptr ? Menu->Items() : nullptr);
     R.Expect(Got == C.List, std::string("menu ") + Listed(C.List), Listed(Got));
 }
 
-void ExpectChecked(TRunner& R, C_& C, bool Checked) {
+void ExpectChecked(TRunner& R, const TCommand& C, bool Checked) {
     auto* Menu = R.Watches().PopupMenu();
     auto* Item = Menu != nullptr ? FindItem(Menu->Items(), C.Text) : nullptr;
     std::string Expected = std::string(Checked ? "checked " : "unchecked ") + Quote(C.Text);
@@ -357,15 +356,15 @@ void ExpectChecked(TRunner& R, C_& C, bool Checked) {
     R.Expect(Item->Checked() == Checked, Expected, Item->Checked() ? "checked" : "unchecked");
 }
 
-void RunExpectChecked(TRunner& R, C_& C) {
+void RunExpectChecked(TRunner& R, const TCommand& C) {
     ExpectChecked(R, C, true);
 }
 
-void RunExpectUnchecked(TRunner& R, C_& C) {
+void RunExpectUnchecked(TRunner& R, const TCommand& C) {
     ExpectChecked(R, C, false);
 }
 
-void RunExpectWindowText(TRunner& R, C_& C) {
+void RunExpectWindowText(TRunner& R, const TCommand& C) {
     std::string Expected = std::string("window ") + Escape(C.Expr) + " = " + Quote(C.Text);
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     if (Form == nullptr)
@@ -376,7 +375,7 @@ void RunExpectWindowText(TRunner& R, C_& C) {
     R.Expect(Memo->GetText() == C.Text, Expected, Quote(Memo->GetText()));
 }
 
-void RunExpectWindowState(TRunner& R, C_& C) {
+void RunExpectWindowState(TRunner& R, const TCommand& C) {
     static constexpr const char* Names[] = {"visible", "hidden", "absent"};
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     TWindowState Got = Form == nullptr   ? TWindowState::Absent
@@ -387,12 +386,12 @@ void RunExpectWindowState(TRunner& R, C_& C) {
              Names[static_cast<int>(Got)]);
 }
 
-void RunExpectWindows(TRunner& R, C_& C) {
+void RunExpectWindows(TRunner& R, const TCommand& C) {
     auto N = static_cast<long long>(ForeignForms(&R.CurrentIde()).size());
     R.Expect(N == C.Number, std::to_string(C.Number) + " windows", std::to_string(N));
 }
 
-void ExpectDialogText(TRunner& R, C_& C, bool IsResult) {
+void ExpectDialogText(TRunner& R, const TCommand& C, bool IsResult) {
     std::string Expected = std::string(IsResult ? "result = " : "expression = ") + Quote(C.Text);
     auto* D = R.CurrentIde().EvalDialog();
     if (D == nullptr)
@@ -401,21 +400,21 @@ void ExpectDialogText(TRunner& R, C_& C, bool IsResult) {
     R.Expect(Got == C.Text, Expected, Quote(Got));
 }
 
-void RunExpectExpression(TRunner& R, C_& C) {
+void RunExpectExpression(TRunner& R, const TCommand& C) {
     ExpectDialogText(R, C, false);
 }
 
-void RunExpectResult(TRunner& R, C_& C) {
+void RunExpectResult(TRunner& R, const TCommand& C) {
     ExpectDialogText(R, C, true);
 }
 
-void RunExpectToolbar(TRunner& R, C_& C) {
+void RunExpectToolbar(TRunner& R, const TCommand& C) {
     auto* D = R.CurrentIde().EvalDialog();
     auto Got = Captions(D != nullptr ? D->ToolBar() : nullptr);
     R.Expect(Got == C.List, std::string("toolbar ") + Listed(C.List), Listed(Got));
 }
 
-void RunExpectModifiers(TRunner& R, C_& C) {
+void RunExpectModifiers(TRunner& R, const TCommand& C) {
     std::vector<std::u16string> Got;
     if (auto* Menu = ModifiersMenu(R.IdeOrNull()))
         Got = Captions(Menu->Items());
