@@ -427,8 +427,7 @@ void RunExpectModifiers(TRunner& R, const TCommand& C) {
 // line takes it. The longest words that match a line win ("focus none" over "focus").
 const TCommandRow Table[] = {
     {"ide", "2005|2006|2007", ReadIde, RunIde,
-     "a fresh IDE of that version (the previous one shut down, its package unloaded)",
-     TC::Keywords},
+     "a fresh IDE of that version; the last one shuts down", TC::Keywords},
     {"locale", "NAME", ReadLocale, RunLocale, "the regional settings for the rest of the file"},
     {"load", "PACKAGE", ReadText, RunLoad, "load a package: a deliverable name or a path"},
     {"unload", "", ReadNone, RunUnload, "finalize the package and unmap it"},
@@ -436,37 +435,36 @@ const TCommandRow Table[] = {
      "a project's desktop / the default desktop has loaded", TC::Keywords},
     {"wait", "MS", ReadNumber, RunWait, "emulated time passes; due timers fire"},
     {"watch", "EXPR = DISPLAY", ReadDisplay, RunWatch,
-     "add a watch whose value the debugger displays as DISPLAY"},
+     "add a watch that the debugger displays as DISPLAY"},
     {"value", "EXPR = DISPLAY", ReadDisplay, RunValue, "the value changes, as after a step",
      TC::Watches},
     {"focus", "EXPR", ReadExpr, RunFocus, "move the watch tree's focus to that row", TC::Watches},
     {"focus none", "", ReadNone, RunFocusNone, "move the watch tree's focus to no row"},
     {"delete", "EXPR", ReadExpr, RunDelete, "delete that watch's row from the watch list",
      TC::Watches},
-    {"popup", "EXPR", ReadExpr, RunPopup,
-     "right-click that row: it takes the focus and the context menu opens", TC::Watches},
+    {"popup", "EXPR", ReadExpr, RunPopup, "right-click that row: focus it, open the menu",
+     TC::Watches},
     {"paint", "", ReadNone, RunPaint, "repaint every row of the watch list now"},
-    {"menu", "CAPTION", ReadText, RunMenu, "open the watch list's context menu and pick that item",
+    {"menu", "CAPTION", ReadText, RunMenu, "pick that item of the watch list's context menu",
      TC::MenuItems},
     {"close watches", "", ReadNone, RunCloseWatches, "destroy the watch list window"},
-    {"open watches", "", ReadNone, RunOpenWatches, "make the watch list window anew and show it"},
+    {"open watches", "", ReadNone, RunOpenWatches, "make and show the watch list window anew"},
     {"close window", "EXPR", ReadExpr, RunCloseWindow, "close the multiline window captioned EXPR"},
     {"activate", "watches|eval", ReadKeyword, RunActivate,
      "make that form the screen's active form", TC::Keywords},
-    {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog (made if there is none)"},
+    {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog, made if need be"},
     {"expression", "TEXT", ReadTyped, RunExpression, "type TEXT over the dialog's expression"},
     {"result", "TEXT", ReadTyped, RunResult, "type TEXT over the dialog's result line"},
-    {"button", "CAPTION", ReadText, RunButton,
-     "press that tool button of the dialog (the face of a drop-down button)", TC::ToolButtons},
-    {"modifier", "CAPTION", ReadText, RunModifier,
-     "open the \"Modifiers\" drop-down and pick that item", TC::Modifiers},
+    {"button", "CAPTION", ReadText, RunButton, "press that tool button of the dialog (its face)",
+     TC::ToolButtons},
+    {"modifier", "CAPTION", ReadText, RunModifier, "pick that item of the \"Modifiers\" drop-down",
+     TC::Modifiers},
     {"evaluate", "", ReadNone, RunEvaluate, "execute the dialog's evaluate action"},
     {"close eval", "", ReadNone, RunCloseEval, "destroy the Evaluate/Modify dialog"},
     {"show", "watches|menu|eval|windows", ReadKeyword, RunShow,
-     "draw the watch list, the menus, the dialog or every form", TC::Keywords},
+     "draw the watch list, menus, dialog or every form", TC::Keywords},
     {"autoshow", "on|off", ReadKeyword, RunAutoShow,
-     "after each command, draw the windows that changed (on by default on a terminal)",
-     TC::Keywords},
+     "after each command, draw the windows that changed", TC::Keywords},
     {"quit", "", ReadNone, RunQuit, "end the session, or the file, here"},
     {"help", "", ReadNone, RunHelp, "list the commands"},
     {"help", "COMMAND", ReadText, RunHelpCommand, "the commands that start with those words",
@@ -474,11 +472,10 @@ const TCommandRow Table[] = {
     {"expect loaded", "", ReadNone, RunExpectLoaded, "a package is loaded"},
     {"expect not loaded", "", ReadNone, RunExpectNotLoaded, "no package is loaded"},
     {"expect cell", "EXPR = TEXT", ReadExpectText, RunExpectCell,
-     "the row's value cell shows TEXT (as last painted)", TC::Watches},
+     "the row's value cell, as last painted, shows TEXT", TC::Watches},
     {"expect watches", "LIST", ReadList, RunExpectWatches,
      "the watch list's rows, top to bottom, read LIST"},
-    {"expect menu", "LIST", ReadList, RunExpectMenu,
-     "the watch list's top-level context menu reads LIST"},
+    {"expect menu", "LIST", ReadList, RunExpectMenu, "the watch list's context menu reads LIST"},
     {"expect checked", "CAPTION", ReadText, RunExpectChecked, "that menu item is checked",
      TC::MenuItems},
     {"expect unchecked", "CAPTION", ReadText, RunExpectUnchecked, "that menu item is unchecked",
@@ -515,16 +512,19 @@ namespace {
 
 std::string HelpLines(bool (*Wanted)(const TCommandRow&, std::string_view),
                       std::string_view Words) {
-    std::size_t Width = 0;
-    for (const auto& Row : Table)
-        if (Wanted(Row, Words))
-            Width = std::max(Width, Row.Usage().size());
+    // A usage too long for the column has its help on the next line.
+    constexpr std::size_t Column = 28;
     std::string R;
     for (const auto& Row : Table) {
         if (!Wanted(Row, Words))
             continue;
         std::string U = Row.Usage();
-        R.append("  ").append(U).append(Width - U.size() + 2, ' ').append(Row.Help).append("\n");
+        R.append("  ").append(U);
+        if (U.size() + 4 > Column)
+            R.append("\n").append(Column, ' ');
+        else
+            R.append(Column - 2 - U.size(), ' ');
+        R.append(Row.Help).append("\n");
     }
     return R;
 }
