@@ -17,7 +17,6 @@ namespace Scenario {
 
 namespace {
 
-using C_ = const TCommand;
 using TC = TCompletion;
 
 std::u16string Wide(std::string_view S) {
@@ -115,17 +114,17 @@ void ReadScrollBy(TLineParser& P, TCommand& C) {
 
 // ---- Runners ---------------------------------------------------------------------
 
-void RunIde(TRunner& R, C_& C) {
+void RunIde(TRunner& R, const TCommand& C) {
     R.StartIde(C.Kind<Ide::TIdeVersion>());
 }
 
-void RunLocale(TRunner&, C_& C) {
+void RunLocale(TRunner&, const TCommand& C) {
     Rtl::TFormatSettings Settings;
     Rtl::TryGetLocaleFormatSettings(C.Text, Settings); // checked when read
     Rtl::SetFormatSettings(Settings);
 }
 
-void RunLoad(TRunner& R, C_& C) {
+void RunLoad(TRunner& R, const TCommand& C) {
     std::string Name = Rtl::Utf16ToUtf8(C.Text);
     std::filesystem::path Path = Name;
     if (Name.find('/') == std::string::npos)
@@ -138,45 +137,45 @@ void RunLoad(TRunner& R, C_& C) {
     }
 }
 
-void RunUnload(TRunner& R, C_&) {
+void RunUnload(TRunner& R, const TCommand&) {
     R.CurrentIde().UnloadPackage();
 }
 
-void RunDesktop(TRunner& R, C_& C) {
+void RunDesktop(TRunner& R, const TCommand& C) {
     if (C.Kind<TDesktop>() == TDesktop::Project)
         R.CurrentIde().LoadProjectDesktop();
     else
         R.CurrentIde().LoadDefaultDesktop();
 }
 
-void RunWait(TRunner& R, C_& C) {
+void RunWait(TRunner& R, const TCommand& C) {
     R.CurrentIde();
     Win::AdvanceClock(static_cast<std::uint64_t>(C.Number));
 }
 
-void RunWatch(TRunner& R, C_& C) {
+void RunWatch(TRunner& R, const TCommand& C) {
     R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
     R.SessionWatches().push_back(C.Expr);
     if (auto* W = R.CurrentIde().WatchWindow())
         W->AddWatch(C.Expr);
 }
 
-void RunValue(TRunner& R, C_& C) {
+void RunValue(TRunner& R, const TCommand& C) {
     R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
     if (auto* W = R.CurrentIde().WatchWindow())
         W->WatchTree()->Invalidate();
 }
 
-void RunFocus(TRunner& R, C_& C) {
+void RunFocus(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     R.Watches().WatchTree()->SetFocusedNode(Node);
 }
 
-void RunFocusNone(TRunner& R, C_&) {
+void RunFocusNone(TRunner& R, const TCommand&) {
     R.Watches().WatchTree()->SetFocusedNode(nullptr);
 }
 
-void RunDelete(TRunner& R, C_& C) {
+void RunDelete(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     R.Watches().WatchTree()->DeleteNode(Node);
     // The session forgets it too, or a watch list opened again would list it.
@@ -185,7 +184,7 @@ void RunDelete(TRunner& R, C_& C) {
         All.erase(It);
 }
 
-void RunPopup(TRunner& R, C_& C) {
+void RunPopup(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     auto& W = R.Watches();
     auto* Menu = W.PopupMenu();
@@ -197,24 +196,24 @@ void RunPopup(TRunner& R, C_& C) {
     Menu->Popup(P.X, P.Y);
 }
 
-void RunPaint(TRunner& R, C_&) {
+void RunPaint(TRunner& R, const TCommand&) {
     R.Watches().WatchTree()->Paint();
 }
 
-void RunRows(TRunner& R, C_& C) {
+void RunRows(TRunner& R, const TCommand& C) {
     R.Watches().WatchTree()->SetViewportRows(static_cast<int>(C.Number));
 }
 
-void RunScrollTo(TRunner& R, C_& C) {
+void RunScrollTo(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     R.Watches().WatchTree()->ScrollIntoView(Node);
 }
 
-void RunScrollBy(TRunner& R, C_& C) {
+void RunScrollBy(TRunner& R, const TCommand& C) {
     R.Watches().WatchTree()->ScrollBy(static_cast<int>(C.Number));
 }
 
-void RunMenu(TRunner& R, C_& C) {
+void RunMenu(TRunner& R, const TCommand& C) {
     auto& W = R.Watches();
     auto* Menu = W.PopupMenu();
     auto* Item = Menu != nullptr ? FindItem(Menu->Items(), C.Text) : nullptr;
@@ -227,11 +226,11 @@ void RunMenu(TRunner& R, C_& C) {
     Item->Click();
 }
 
-void RunCloseWatches(TRunner& R, C_&) {
+void RunCloseWatches(TRunner& R, const TCommand&) {
     R.CurrentIde().CloseWatchWindow();
 }
 
-void RunOpenWatches(TRunner& R, C_&) {
+void RunOpenWatches(TRunner& R, const TCommand&) {
     auto& W = R.CurrentIde().OpenWatchWindow();
     // The IDE lists the watches of the window it had; those added while no window
     // was open come after them.
@@ -240,33 +239,33 @@ void RunOpenWatches(TRunner& R, C_&) {
         W.AddWatch(All[I]);
 }
 
-void RunCloseWindow(TRunner& R, C_& C) {
+void RunCloseWindow(TRunner& R, const TCommand& C) {
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     if (Form == nullptr)
         R.Fail(std::string("there is no window captioned ") + Quote(C.Expr));
     Form->Close();
 }
 
-void RunActivate(TRunner& R, C_& C) {
+void RunActivate(TRunner& R, const TCommand& C) {
     if (C.Kind<TIdeForm>() == TIdeForm::Watches)
         R.Watches().SetFocus();
     else
         R.Dialog().SetFocus();
 }
 
-void RunEval(TRunner& R, C_&) {
+void RunEval(TRunner& R, const TCommand&) {
     R.CurrentIde().ShowEvalDialog();
 }
 
-void RunExpression(TRunner& R, C_& C) {
+void RunExpression(TRunner& R, const TCommand& C) {
     R.Dialog().Expression()->SetText(C.Text);
 }
 
-void RunResult(TRunner& R, C_& C) {
+void RunResult(TRunner& R, const TCommand& C) {
     R.Dialog().ResultLine()->SetText(C.Text);
 }
 
-void RunButton(TRunner& R, C_& C) {
+void RunButton(TRunner& R, const TCommand& C) {
     auto* ToolBar = R.Dialog().ToolBar();
     auto* Button = FindToolButton(ToolBar, C.Text);
     if (Button == nullptr)
@@ -275,7 +274,7 @@ void RunButton(TRunner& R, C_& C) {
     Button->Click();
 }
 
-void RunModifier(TRunner& R, C_& C) {
+void RunModifier(TRunner& R, const TCommand& C) {
     auto& D = R.Dialog();
     auto* Button = ModifiersButton(R.IdeOrNull());
     if (Button == nullptr)
@@ -290,15 +289,15 @@ void RunModifier(TRunner& R, C_& C) {
     Item->Click();
 }
 
-void RunEvaluate(TRunner& R, C_&) {
+void RunEvaluate(TRunner& R, const TCommand&) {
     R.Dialog().EvalAction()->Execute();
 }
 
-void RunCloseEval(TRunner& R, C_&) {
+void RunCloseEval(TRunner& R, const TCommand&) {
     R.CurrentIde().CloseEvalDialog();
 }
 
-void RunShow(TRunner& R, C_& C) {
+void RunShow(TRunner& R, const TCommand& C) {
     auto& Ide = R.CurrentIde();
     switch (C.Kind<TShowWhat>()) {
     case TShowWhat::Watches:
@@ -316,11 +315,11 @@ void RunShow(TRunner& R, C_& C) {
     }
 }
 
-void RunHelp(TRunner& R, C_&) {
+void RunHelp(TRunner& R, const TCommand&) {
     R.Out() << CommandList();
 }
 
-void RunHelpCommand(TRunner& R, C_& C) {
+void RunHelpCommand(TRunner& R, const TCommand& C) {
     std::string Words = Rtl::Utf16ToUtf8(C.Text);
     std::string Help = CommandHelp(Words);
     if (Help.empty())
@@ -328,13 +327,13 @@ void RunHelpCommand(TRunner& R, C_& C) {
     R.Out() << Help;
 }
 
-void RunAutoShow(TRunner& R, C_& C) {
+void RunAutoShow(TRunner& R, const TCommand& C) {
     R.Options().AutoShow = C.Kind<TSwitch>() == TSwitch::On;
     // Turned on, it draws every window after this command, then what changes.
     R.ForgetShown();
 }
 
-void RunQuit(TRunner& R, C_&) {
+void RunQuit(TRunner& R, const TCommand&) {
     R.RequestQuit();
 }
 
@@ -347,15 +346,15 @@ void ExpectLoaded(TRunner& R, bool Loaded) {
     R.Expect((Package != nullptr) == Loaded, Loaded ? "loaded" : "not loaded", Got);
 }
 
-void RunExpectLoaded(TRunner& R, C_&) {
+void RunExpectLoaded(TRunner& R, const TCommand&) {
     ExpectLoaded(R, true);
 }
 
-void RunExpectNotLoaded(TRunner& R, C_&) {
+void RunExpectNotLoaded(TRunner& R, const TCommand&) {
     ExpectLoaded(R, false);
 }
 
-void RunExpectCell(TRunner& R, C_& C) {
+void RunExpectCell(TRunner& R, const TCommand& C) {
     auto& W = R.Watches();
     auto* Tree = W.WatchTree();
     std::string Expected = std::string("cell ") + Escape(C.Expr) + " = " + Quote(C.Text);
@@ -375,18 +374,18 @@ void RunExpectCell(TRunner& R, C_& C) {
     R.Expect((*Cells)[1] == C.Text, Expected, Quote((*Cells)[1]));
 }
 
-void RunExpectWatches(TRunner& R, C_& C) {
+void RunExpectWatches(TRunner& R, const TCommand& C) {
     auto Got = R.Watches().Watches();
     R.Expect(Got == C.List, std::string("watches ") + Listed(C.List), Listed(Got));
 }
 
-void RunExpectMenu(TRunner& R, C_& C) {
+void RunExpectMenu(TRunner& R, const TCommand& C) {
     auto* Menu = R.Watches().PopupMenu();
     auto Got = Captions(Menu != nullptr ? Menu->Items() : nullptr);
     R.Expect(Got == C.List, std::string("menu ") + Listed(C.List), Listed(Got));
 }
 
-void ExpectChecked(TRunner& R, C_& C, bool Checked) {
+void ExpectChecked(TRunner& R, const TCommand& C, bool Checked) {
     auto* Menu = R.Watches().PopupMenu();
     auto* Item = Menu != nullptr ? FindItem(Menu->Items(), C.Text) : nullptr;
     std::string Expected = std::string(Checked ? "checked " : "unchecked ") + Quote(C.Text);
@@ -396,15 +395,15 @@ void ExpectChecked(TRunner& R, C_& C, bool Checked) {
     R.Expect(Item->Checked() == Checked, Expected, Item->Checked() ? "checked" : "unchecked");
 }
 
-void RunExpectChecked(TRunner& R, C_& C) {
+void RunExpectChecked(TRunner& R, const TCommand& C) {
     ExpectChecked(R, C, true);
 }
 
-void RunExpectUnchecked(TRunner& R, C_& C) {
+void RunExpectUnchecked(TRunner& R, const TCommand& C) {
     ExpectChecked(R, C, false);
 }
 
-void RunExpectWindowText(TRunner& R, C_& C) {
+void RunExpectWindowText(TRunner& R, const TCommand& C) {
     std::string Expected = std::string("window ") + Escape(C.Expr) + " = " + Quote(C.Text);
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     if (Form == nullptr)
@@ -415,7 +414,7 @@ void RunExpectWindowText(TRunner& R, C_& C) {
     R.Expect(Memo->GetText() == C.Text, Expected, Quote(Memo->GetText()));
 }
 
-void RunExpectWindowState(TRunner& R, C_& C) {
+void RunExpectWindowState(TRunner& R, const TCommand& C) {
     static constexpr const char* Names[] = {"visible", "hidden", "absent"};
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     TWindowState Got = Form == nullptr   ? TWindowState::Absent
@@ -426,12 +425,12 @@ void RunExpectWindowState(TRunner& R, C_& C) {
              Names[static_cast<int>(Got)]);
 }
 
-void RunExpectWindows(TRunner& R, C_& C) {
+void RunExpectWindows(TRunner& R, const TCommand& C) {
     auto N = static_cast<long long>(ForeignForms(&R.CurrentIde()).size());
     R.Expect(N == C.Number, std::to_string(C.Number) + " windows", std::to_string(N));
 }
 
-void ExpectDialogText(TRunner& R, C_& C, bool IsResult) {
+void ExpectDialogText(TRunner& R, const TCommand& C, bool IsResult) {
     std::string Expected = std::string(IsResult ? "result = " : "expression = ") + Quote(C.Text);
     auto* D = R.CurrentIde().EvalDialog();
     if (D == nullptr)
@@ -440,21 +439,21 @@ void ExpectDialogText(TRunner& R, C_& C, bool IsResult) {
     R.Expect(Got == C.Text, Expected, Quote(Got));
 }
 
-void RunExpectExpression(TRunner& R, C_& C) {
+void RunExpectExpression(TRunner& R, const TCommand& C) {
     ExpectDialogText(R, C, false);
 }
 
-void RunExpectResult(TRunner& R, C_& C) {
+void RunExpectResult(TRunner& R, const TCommand& C) {
     ExpectDialogText(R, C, true);
 }
 
-void RunExpectToolbar(TRunner& R, C_& C) {
+void RunExpectToolbar(TRunner& R, const TCommand& C) {
     auto* D = R.CurrentIde().EvalDialog();
     auto Got = Captions(D != nullptr ? D->ToolBar() : nullptr);
     R.Expect(Got == C.List, std::string("toolbar ") + Listed(C.List), Listed(Got));
 }
 
-void RunExpectModifiers(TRunner& R, C_& C) {
+void RunExpectModifiers(TRunner& R, const TCommand& C) {
     std::vector<std::u16string> Got;
     if (auto* Menu = ModifiersMenu(R.IdeOrNull()))
         Got = Captions(Menu->Items());
@@ -467,8 +466,7 @@ void RunExpectModifiers(TRunner& R, C_& C) {
 // line takes it. The longest words that match a line win ("focus none" over "focus").
 const TCommandRow Table[] = {
     {"ide", "2005|2006|2007", ReadIde, RunIde,
-     "a fresh IDE of that version (the previous one shut down, its package unloaded)",
-     TC::Keywords},
+     "a fresh IDE of that version; the last one shuts down", TC::Keywords},
     {"locale", "NAME", ReadLocale, RunLocale, "the regional settings for the rest of the file"},
     {"load", "PACKAGE", ReadText, RunLoad, "load a package: a deliverable name or a path"},
     {"unload", "", ReadNone, RunUnload, "finalize the package and unmap it"},
@@ -476,7 +474,7 @@ const TCommandRow Table[] = {
      "a project's desktop / the default desktop has loaded", TC::Keywords},
     {"wait", "MS", ReadNumber, RunWait, "emulated time passes; due timers fire"},
     {"watch", "EXPR = DISPLAY", ReadDisplay, RunWatch,
-     "add a watch whose value the debugger displays as DISPLAY"},
+     "add a watch that the debugger displays as DISPLAY"},
     {"value", "EXPR = DISPLAY", ReadDisplay, RunValue, "the value changes, as after a step",
      TC::Watches},
     {"focus", "EXPR", ReadExpr, RunFocus, "move the watch tree's focus to that row", TC::Watches},
@@ -494,24 +492,23 @@ const TCommandRow Table[] = {
     {"menu", "CAPTION", ReadText, RunMenu, "open the watch list's context menu and pick that item",
      TC::MenuItems},
     {"close watches", "", ReadNone, RunCloseWatches, "destroy the watch list window"},
-    {"open watches", "", ReadNone, RunOpenWatches, "make the watch list window anew and show it"},
+    {"open watches", "", ReadNone, RunOpenWatches, "make and show the watch list window anew"},
     {"close window", "EXPR", ReadExpr, RunCloseWindow, "close the multiline window captioned EXPR"},
     {"activate", "watches|eval", ReadKeyword, RunActivate,
      "make that form the screen's active form", TC::Keywords},
-    {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog (made if there is none)"},
+    {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog, made if need be"},
     {"expression", "TEXT", ReadTyped, RunExpression, "type TEXT over the dialog's expression"},
     {"result", "TEXT", ReadTyped, RunResult, "type TEXT over the dialog's result line"},
-    {"button", "CAPTION", ReadText, RunButton,
-     "press that tool button of the dialog (the face of a drop-down button)", TC::ToolButtons},
-    {"modifier", "CAPTION", ReadText, RunModifier,
-     "open the \"Modifiers\" drop-down and pick that item", TC::Modifiers},
+    {"button", "CAPTION", ReadText, RunButton, "press that tool button of the dialog (its face)",
+     TC::ToolButtons},
+    {"modifier", "CAPTION", ReadText, RunModifier, "pick that item of the \"Modifiers\" drop-down",
+     TC::Modifiers},
     {"evaluate", "", ReadNone, RunEvaluate, "execute the dialog's evaluate action"},
     {"close eval", "", ReadNone, RunCloseEval, "destroy the Evaluate/Modify dialog"},
     {"show", "watches|menu|eval|windows", ReadKeyword, RunShow,
      "draw the watch list's rows on screen, the menus, the dialog or every form", TC::Keywords},
     {"autoshow", "on|off", ReadKeyword, RunAutoShow,
-     "after each command, draw the windows that changed (on by default on a terminal)",
-     TC::Keywords},
+     "after each command, draw the windows that changed", TC::Keywords},
     {"quit", "", ReadNone, RunQuit, "end the session, or the file, here"},
     {"help", "", ReadNone, RunHelp, "list the commands"},
     {"help", "COMMAND", ReadText, RunHelpCommand, "the commands that start with those words",
@@ -519,11 +516,10 @@ const TCommandRow Table[] = {
     {"expect loaded", "", ReadNone, RunExpectLoaded, "a package is loaded"},
     {"expect not loaded", "", ReadNone, RunExpectNotLoaded, "no package is loaded"},
     {"expect cell", "EXPR = TEXT", ReadExpectText, RunExpectCell,
-     "the row's value cell shows TEXT (as last painted)", TC::Watches},
+     "the row's value cell, as last painted, shows TEXT", TC::Watches},
     {"expect watches", "LIST", ReadList, RunExpectWatches,
      "the watch list's rows, top to bottom, read LIST"},
-    {"expect menu", "LIST", ReadList, RunExpectMenu,
-     "the watch list's top-level context menu reads LIST"},
+    {"expect menu", "LIST", ReadList, RunExpectMenu, "the watch list's context menu reads LIST"},
     {"expect checked", "CAPTION", ReadText, RunExpectChecked, "that menu item is checked",
      TC::MenuItems},
     {"expect unchecked", "CAPTION", ReadText, RunExpectUnchecked, "that menu item is unchecked",
@@ -560,16 +556,19 @@ namespace {
 
 std::string HelpLines(bool (*Wanted)(const TCommandRow&, std::string_view),
                       std::string_view Words) {
-    std::size_t Width = 0;
-    for (const auto& Row : Table)
-        if (Wanted(Row, Words))
-            Width = std::max(Width, Row.Usage().size());
+    // A usage too long for the column has its help on the next line.
+    constexpr std::size_t Column = 28;
     std::string R;
     for (const auto& Row : Table) {
         if (!Wanted(Row, Words))
             continue;
         std::string U = Row.Usage();
-        R.append("  ").append(U).append(Width - U.size() + 2, ' ').append(Row.Help).append("\n");
+        R.append("  ").append(U);
+        if (U.size() + 4 > Column)
+            R.append("\n").append(Column, ' ');
+        else
+            R.append(Column - 2 - U.size(), ' ');
+        R.append(Row.Help).append("\n");
     }
     return R;
 }

@@ -172,23 +172,31 @@ public:
         LineDone = false;
         rl_callback_handler_install(Prompt, OnLine);
         int Fd = fileno(rl_instream != nullptr ? rl_instream : stdin);
+        // Ctrl-C is heard only while waiting for a key, so that none is missed
+        // between looking at the flag and waiting.
+        sigset_t Blocked, Waiting;
+        sigemptyset(&Blocked);
+        sigaddset(&Blocked, SIGINT);
+        sigprocmask(SIG_BLOCK, &Blocked, &Waiting);
+        sigdelset(&Waiting, SIGINT);
         while (!LineDone) {
+            if (Interrupted) {
+                Interrupted = 0;
+                rl_replace_line("", 0);
+                rl_crlf();
+                rl_on_new_line();
+                rl_redisplay();
+            }
             // Waiting for the user to type, as long as they take.
             pollfd P{Fd, POLLIN, 0};
-            if (::poll(&P, 1, -1) < 0) {
+            if (::ppoll(&P, 1, nullptr, &Waiting) < 0) {
                 if (errno != EINTR)
                     break;
-                if (Interrupted) {
-                    Interrupted = 0;
-                    rl_replace_line("", 0);
-                    rl_crlf();
-                    rl_on_new_line();
-                    rl_redisplay();
-                }
                 continue;
             }
             rl_callback_read_char();
         }
+        sigprocmask(SIG_UNBLOCK, &Blocked, nullptr);
         if (!LineDone)
             rl_callback_handler_remove();
         if (!TypedLine) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,20 +180,21 @@ public:
         if (FErr >= 0)
             while (ReadSome(FErr, FErrText, Deadline)) {
             }
+        // The child's process descriptor becomes readable when it ends.
         int Status = 0;
-        for (;;) {
-            pid_t Done = ::waitpid(FPid, &Status, WNOHANG);
-            if (Done == FPid)
-                break;
-            if (TClock::now() >= Deadline) {
-                ::kill(FPid, SIGKILL);
-                ::waitpid(FPid, nullptr, 0);
-                FPid = -1;
-                return -1;
-            }
-            // The output is closed: the child is on its way out; wait a bounded moment.
-            pollfd None{-1, 0, 0};
-            ::poll(&None, 0, 10);
+        int PidFd = static_cast<int>(::syscall(SYS_pidfd_open, FPid, 0));
+        if (PidFd >= 0) {
+            auto Left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now());
+            pollfd P{PidFd, POLLIN, 0};
+            ::poll(&P, 1, static_cast<int>(std::max<long long>(Left.count(), 0)));
+            ::close(PidFd);
+        }
+        if (::waitpid(FPid, &Status, PidFd >= 0 ? WNOHANG : 0) != FPid) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+            FPid = -1;
+            return -1;
         }
         FPid = -1;
         return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
