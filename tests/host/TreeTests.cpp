@@ -262,7 +262,7 @@ TEST_P(Scrolling, BringsRowsIntoViewAndAsksOnlyForThose) {
     EXPECT_EQ(PaintAndAsk(), Case.Asked) << "rows still on screen keep what they showed";
     ASSERT_EQ(Subject.PaintedCells().size(), 4u);
     EXPECT_EQ(Subject.PaintedCells()[0][0],
-              u"r" + Rtl::AsciiToUtf16(std::to_string(Case.Top)) + u"c0");
+              std::u16string(u"r").append(Rtl::AsciiToUtf16(std::to_string(Case.Top))) + u"c0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
