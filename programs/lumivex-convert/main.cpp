@@ -69,7 +69,8 @@ struct TOptions {
     std::optional<std::string> Text;
     bool Lf = false;
     std::optional<std::string> Locale, DecimalSeparator, ShortDate, LongTime, Am, Pm;
-    // The first option given that only one command uses, and that command.
+    // The first option given that only unquote uses, and the first that only datetime
+    // uses: either is an error with the other command.
     std::string_view UnquoteOnly, DatetimeOnly;
 };
 

@@ -50,7 +50,9 @@ TRun RunProgram(const std::vector<std::string>& Args, const std::string& Input =
     for (char& C : Id)
         if (C == '/')
             C = '_';
-    const auto Dir = std::filesystem::path(testing::TempDir()) / ("lumivex-convert-" + Id);
+    // The process id keeps apart two builds' runs of one test on a shared machine.
+    const auto Dir = std::filesystem::path(testing::TempDir()) /
+                     ("lumivex-convert-" + std::to_string(getpid()) + "-" + Id);
     std::filesystem::create_directories(Dir);
     const std::string InPath = InputFrom.empty() ? (Dir / "in").string() : InputFrom;
     const std::string ErrPath = (Dir / "err").string();
