@@ -34,7 +34,8 @@ constexpr const char* Usage = R"(Usage: lumivex-ide [OPTIONS]               run 
 Runs an emulated Delphi IDE that loads the real Lumivex package modules, and shows
 its debugger windows in the terminal. The demo loads Lumivex110 into a Delphi 2007
 IDE and shows what the plug-in adds to the watch list and the Evaluate/Modify
-dialog. A scenario file holds one command a line (see the README); FILE - reads
+dialog. A scenario file holds one command a line (see lumivex-ide(1), or the
+commands below); FILE - reads
 standard input. The shell runs each command as it is typed, and on a terminal
 draws the windows that changed after each one; not on a terminal it runs each
 line as it arrives and exits as a scenario does.
@@ -69,10 +70,15 @@ fs::path DefaultPackageDir() {
 
 // Output that did not reach its file (a full disk, a closed pipe) is a failure.
 bool OutputWritten() {
+    errno = 0;
     std::cout.flush();
     if (std::cout)
         return true;
-    std::cerr << "lumivex-ide: cannot write standard output\n";
+    int Error = errno;
+    std::cerr << "lumivex-ide: cannot write standard output";
+    if (Error != 0)
+        std::cerr << ": " << std::strerror(Error);
+    std::cerr << "\n";
     return false;
 }
 
@@ -163,6 +169,11 @@ int main(int argc, char** argv) {
         int Status = Scenario::RunShell(Shell, std::cout, std::cerr);
         return OutputWritten() ? Status : ExitFailed;
     }
+
+    // The demo writes every command anyway and fails at any error already.
+    if (Positional.empty() && (Options.Echo || Options.Strict))
+        return UsageError(std::string("option '").append(Options.Echo ? "--echo" : "--strict") +
+                          "' does nothing for the demo (it is for 'run' and 'shell')");
 
     std::vector<Scenario::TScript> Scripts;
     try {

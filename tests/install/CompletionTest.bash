@@ -36,7 +36,7 @@ expect() {
 
 expect _lumivex_ide "lumivex-ide " "run shell"
 expect _lumivex_ide "lumivex-ide r" "run"
-expect _lumivex_ide "lumivex-ide --" "--echo --package-dir --help --version"
+expect _lumivex_ide "lumivex-ide --" "--echo --strict --package-dir --help --version"
 expect _lumivex_ide "lumivex-ide --package-dir " "<files -d>"
 expect _lumivex_ide "lumivex-ide --package-dir lib run " "<files ide>"
 expect _lumivex_ide "lumivex-ide --echo run a.ide " "<files ide>"
