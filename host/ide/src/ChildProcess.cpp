@@ -77,7 +77,11 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErr
         ::dup2(Out.Fd[1], 1);
         ::dup2(MergeErrors ? Out.Fd[1] : Err.Fd[1], 2);
         ::signal(SIGPIPE, SIG_DFL);
-        ::syscall(SYS_close_range, 3U, ~0U, 0U);
+        // Nothing of ours leaks into the child; the exec-error pipe closes on exec.
+        unsigned Keep = static_cast<unsigned>(Exec.Fd[1]);
+        if (Keep > 3)
+            ::syscall(SYS_close_range, 3U, Keep - 1, 0U);
+        ::syscall(SYS_close_range, Keep + 1, ~0U, 0U);
         ::execvp(Args[0], Args.data());
         int E = errno;
         [[maybe_unused]] auto W = ::write(Exec.Fd[1], &E, sizeof E);

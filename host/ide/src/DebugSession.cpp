@@ -30,8 +30,10 @@ TDebugSession::TDebugSession(const TDebugOptions& Options, const std::string& Pr
             throw EDebuggerError("no program " + Program);
         FProgram = std::filesystem::absolute(Path).string();
     }
-    FGdb = std::make_unique<TGdbSession>(Options.Gdb, FProgram, Arguments,
-                                         (FFolder->Path() / "output.txt").string());
+    // gdb opens the program's terminal; it must exist.
+    std::string Output = (FFolder->Path() / "output.txt").string();
+    std::ofstream(Output).flush();
+    FGdb = std::make_unique<TGdbSession>(Options.Gdb, FProgram, Arguments, Output);
 }
 
 TDebugSession::~TDebugSession() {
@@ -126,14 +128,17 @@ std::string TDebugSession::Place() const {
     const TStopEvent& S = *FLastStop;
     if (S.Reason == TStopEvent::TReason::Exited || S.Line == 0)
         return Describe();
-    return S.File + ":" + std::to_string(S.Line) + ": " + SourceLine(S.FullName, S.Line);
+    return std::filesystem::path(S.File).filename().string() + ":" + std::to_string(S.Line) + ": " +
+           SourceLine(S.FullName, S.Line);
 }
 
 std::string TDebugSession::Describe() const {
     if (!FLastStop)
         return "the program has not run yet";
     const TStopEvent& S = *FLastStop;
-    std::string At = S.Line > 0 ? " at " + S.File + ":" + std::to_string(S.Line) : std::string();
+    std::string At = S.Line > 0 ? " at " + std::filesystem::path(S.File).filename().string() + ":" +
+                                      std::to_string(S.Line)
+                                : std::string();
     switch (S.Reason) {
     case TStopEvent::TReason::Exited:
         return "the program exited with code " + std::to_string(S.ExitCode);
