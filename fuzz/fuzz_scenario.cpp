@@ -2,7 +2,7 @@
 // and a line of it, and nothing else escapes. Escaping any text and reading it back
 // gives the same text.
 
-#include "Scenario.h"
+#include "Commands.h"
 
 #include <Rtl/SysUtils.h>
 

@@ -77,6 +77,9 @@ Vcl::TToolButton* FindToolButton(const Vcl::TToolBar* ToolBar, std::u16string_vi
     for (int I = 0; ToolBar != nullptr && I < ToolBar->ButtonCount(); ++I)
         if (ToolBar->Buttons(I)->Caption() == Caption)
             return ToolBar->Buttons(I);
+    for (int I = 0; ToolBar != nullptr && I < ToolBar->ButtonCount(); ++I)
+        if (StripAccessKeys(ToolBar->Buttons(I)->Caption()) == Caption)
+            return ToolBar->Buttons(I);
     return nullptr;
 }
 

@@ -27,6 +27,7 @@ std::vector<std::u16string> Captions(const Vcl::TMenuItem* Parent);
 
 // Tool bar buttons, left to right.
 std::vector<std::u16string> Captions(const Vcl::TToolBar* ToolBar);
+// Found by caption as FindItem finds an item.
 Vcl::TToolButton* FindToolButton(const Vcl::TToolBar* ToolBar, std::u16string_view Caption);
 // The dialog's "Modifiers" button when it has a drop-down menu, or null.
 Vcl::TToolButton* ModifiersButton(const Ide::TEmulatedIde* Ide);

@@ -1,6 +1,7 @@
 #pragma once
 // Runs scenario commands against an emulated IDE, as a user would act on its
-// windows, through the host's objects only.
+// windows, through the host's objects only. What each command does is its row's
+// runner (Commands.cpp); this is what they share.
 
 #include "Scenario.h"
 
@@ -10,12 +11,15 @@
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace Scenario {
 
 // An expect that did not hold: "FILE:LINE: expected ..., got ...". A command that
-// the IDE's state does not allow (no such watch, no dialog to type into) is reported
-// and the run goes on, as the IDE goes on after a refused action.
+// the IDE's state does not allow (no such watch, no dialog to type into) raises it
+// too; it is reported and the run goes on, as the IDE goes on after a refused
+// action, unless the run is strict.
 class ECheckFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -26,45 +30,74 @@ struct TRunOptions {
     std::filesystem::path PackageDir;
     // Writes comments and commands to the output as they run, as the demo does.
     bool Echo = false;
+    // A command that finds nothing to act on fails the run as a failed expect does.
+    bool Strict = false;
+    // After each command, draws the windows whose picture changed.
+    bool AutoShow = false;
 };
 
 class TRunner {
 public:
     TRunner(TRunOptions Options, std::ostream& Out, std::ostream& Err);
+    ~TRunner();
     TRunner(const TRunner&) = delete;
     TRunner& operator=(const TRunner&) = delete;
 
     // Runs a script from a fresh start (no IDE yet, en-US settings) and shuts its IDE
     // down at the end. Raises ECheckFailed at the first expect that does not hold.
     void Run(const TScript& Script);
+    // The same a command at a time, for a session: Begin starts afresh, Step runs one
+    // command (raising as Run does), End shuts the IDE down.
+    void Begin(const std::string& FileName);
+    void Step(const TCommand& C);
+    void End();
     // How many commands so far could not be done (reported on the error stream).
     int ErrorCount() const { return FErrorCount; }
+    // Set by "quit": the session or script ends after this command.
+    bool QuitRequested() const { return FQuit; }
+
+    // For the commands' runners.
+    const TRunOptions& Options() const { return FOptions; }
+    TRunOptions& Options() { return FOptions; }
+    std::ostream& Out() { return FOut; }
+    // The current IDE; a script that starts without "ide" gets a 2007 one.
+    Ide::TEmulatedIde& CurrentIde();
+    // The current IDE, or null before the first command that needs one.
+    Ide::TEmulatedIde* IdeOrNull() const { return FIde.get(); }
+    void StartIde(Ide::TIdeVersion Version);
+    Ide::TWatchWindow& Watches();
+    Ide::TEvalDialog& Dialog();
+    // The watches of the debugger session, which outlive the watch window, as the
+    // IDE's do: a window opened again lists them.
+    std::vector<std::u16string>& SessionWatches() { return FWatches; }
+    // A row of the watch list by its expression; fails naming it when there is none.
+    VirtualTrees::PVirtualNode WatchRow(std::u16string_view Expr);
+    // The command cannot be done: "FILE:LINE: What".
+    [[noreturn]] void Fail(const std::string& What) const;
+    void Expect(bool Held, const std::string& Expected, const std::string& Got) const;
+    // Reports what could not be done and goes on: "FILE:LINE: What".
+    void Report(const std::string& What);
+    void RequestQuit() { FQuit = true; }
+    // Forgets what autoshow drew last, so that the next command draws every window.
+    void ForgetShown() { FShown.clear(); }
 
 private:
     // Lets the message loop run until idle; what an event handler raises there is
     // reported like a command's error.
     void ProcessMessages(int Line);
-    void Execute(const TCommand& C);
-    [[noreturn]] void Fail(const std::string& What) const;
-    void Expect(bool Held, const std::string& Expected, const std::string& Got) const;
-
-    // The current IDE; a script that starts without "ide" gets a 2007 one.
-    Ide::TEmulatedIde& CurrentIde();
-    void StartIde(Ide::TIdeVersion Version);
-    Ide::TWatchWindow& Watches();
-    Ide::TEvalDialog& Dialog();
-    Vcl::TCustomForm& IdeForm(std::u16string_view Which);
+    // Draws the windows whose picture differs from the one drawn last.
+    void ShowChanged();
 
     TRunOptions FOptions;
     std::ostream& FOut;
     std::ostream& FErr;
-    const TScript* FScript = nullptr;
+    std::string FFileName;
     const TCommand* FCommand = nullptr;
     std::unique_ptr<Ide::TEmulatedIde> FIde;
-    // The watches outlive the watch window, as the IDE's do: a window opened again
-    // lists them.
     std::vector<std::u16string> FWatches;
+    std::vector<std::string> FShown; // the windows' pictures that autoshow drew last
     int FErrorCount = 0;
+    bool FQuit = false;
 };
 
 } // namespace Scenario

@@ -1,17 +1,14 @@
 #include "Scenario.h"
 
-#include <LocaleList.h>
-#include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
 namespace Scenario {
 
 namespace {
-
-using K = TCommandKind;
 
 bool IsBlank(char C) {
     return C == ' ' || C == '\t' || C == '\r';
@@ -31,292 +28,239 @@ int HexDigit(char16_t C) {
     return -1;
 }
 
-// One line's reader: the words of a command, then its argument verbatim.
-class TLineParser {
-public:
-    TLineParser(const std::string& FileName, int Line, std::string_view Text)
-        : FFileName(FileName), FLine(Line), FRest(Text) {}
-
-    [[noreturn]] void Fail(const std::string& What) const {
-        throw EScriptError(FFileName, FLine, What);
-    }
-
-    // The next word; the single blank after it is consumed.
-    std::string_view Word() {
-        std::size_t End = FRest.find(' ');
-        std::string_view W = FRest.substr(0, End);
-        FRest = End == std::string_view::npos ? std::string_view() : FRest.substr(End + 1);
-        return W;
-    }
-    std::string_view Rest() const { return FRest; }
-
-    void NoArgument(std::string_view Command) const {
-        if (!FRest.empty())
-            Fail("'" + std::string(Command) + "' takes no argument");
-    }
-    std::string_view Argument(std::string_view Usage) const {
-        if (FRest.empty())
-            Fail("missing argument: " + std::string(Usage));
-        return FRest;
-    }
-    // One of the words that a command takes.
-    std::u16string Choice(std::string_view Usage, std::initializer_list<std::string_view> Words) {
-        std::string_view A = Argument(Usage);
-        for (auto W : Words)
-            if (A == W)
-                return Wide(A);
-        Fail("expected " + std::string(Usage) + ", got '" + std::string(A) + "'");
-    }
-    long long Number(std::string_view Usage) {
-        std::string_view A = Argument(Usage);
-        long long N = 0;
-        auto [End, Ec] = std::from_chars(A.data(), A.data() + A.size(), N);
-        // A billion milliseconds is eleven emulated days: plenty, and far from overflow.
-        if (Ec != std::errc() || End != A.data() + A.size() || N < 0 || N > 1'000'000'000)
-            Fail("expected " + std::string(Usage) +
-                 " (a whole number from 0 to 1000000000), "
-                 "got '" +
-                 std::string(A) + "'");
-        return N;
-    }
-    // "EXPR = VALUE", split at the first " = "; "EXPR =" gives an empty value (the
-    // line's trailing blank is trimmed).
-    std::pair<std::u16string, std::string_view> Assignment(std::string_view Usage) {
-        std::string_view A = Argument(Usage);
-        std::size_t Eq = A.find(" = ");
-        std::string_view Left, Right;
-        if (Eq != std::string_view::npos) {
-            Left = A.substr(0, Eq);
-            Right = A.substr(Eq + 3);
-        } else if (A.size() >= 2 && A.substr(A.size() - 2) == " =") {
-            Left = A.substr(0, A.size() - 2);
-        } else {
-            Fail("expected " + std::string(Usage) + ", got '" + std::string(A) + "'");
+const TCommandRow* MatchRow(std::span<const TCommandRow> Table, std::string_view Line,
+                            std::vector<const TCommandRow*>& Same) {
+    const TCommandRow* Best = nullptr;
+    for (const auto& Row : Table) {
+        bool Matches = Line.starts_with(Row.Words) &&
+                       (Line.size() == Row.Words.size() || Line[Row.Words.size()] == ' ');
+        if (!Matches)
+            continue;
+        if (Best == nullptr || Row.Words.size() > Best->Words.size()) {
+            Best = &Row;
+            Same.clear();
         }
-        if (Left.empty())
-            Fail("missing expression before ' = ' in " + std::string(Usage));
-        return {Wide(Left), Right};
+        if (Row.Words == Best->Words)
+            Same.push_back(&Row);
     }
-    // "= TEXT" after a keyword.
-    std::string_view EqualsText(std::string_view Usage) {
-        std::string_view A = Argument(Usage);
-        if (A == "=")
-            return {};
-        if (A.substr(0, 2) != "= ")
-            Fail("expected " + std::string(Usage) + ", got '" + std::string(A) + "'");
-        return A.substr(2);
-    }
-    std::u16string Text(std::string_view Escaped) const {
-        try {
-            return Unescape(Wide(Escaped));
-        } catch (const std::invalid_argument& E) {
-            Fail(E.what());
-        }
-    }
-    std::vector<std::u16string> List() const {
-        std::vector<std::u16string> Items;
-        std::string_view A = FRest;
-        if (A.empty())
-            return Items;
-        for (;;) {
-            std::size_t Sep = A.find(" | ");
-            Items.push_back(Wide(A.substr(0, Sep)));
-            if (Sep == std::string_view::npos)
-                return Items;
-            A = A.substr(Sep + 3);
-        }
-    }
-
-private:
-    const std::string& FFileName;
-    int FLine;
-    std::string_view FRest;
-};
-
-void ParseExpect(TLineParser& P, TCommand& C) {
-    std::string_view What = P.Word();
-    if (What == "loaded" || What == "not") {
-        C.Kind = K::ExpectLoaded;
-        if (What == "not") {
-            if (P.Word() != "loaded")
-                P.Fail("expected 'expect not loaded'");
-            C.Negated = true;
-        }
-        P.NoArgument("expect loaded");
-    } else if (What == "cell") {
-        C.Kind = K::ExpectCell;
-        auto [Expr, Text] = P.Assignment("'expect cell EXPR = TEXT'");
-        C.Expr = Expr;
-        C.Text = P.Text(Text);
-    } else if (What == "menu" || What == "toolbar" || What == "modifiers") {
-        C.Kind = What == "menu"      ? K::ExpectMenu
-                 : What == "toolbar" ? K::ExpectToolbar
-                                     : K::ExpectModifiers;
-        C.List = P.List();
-    } else if (What == "checked" || What == "unchecked") {
-        C.Kind = K::ExpectChecked;
-        C.Negated = What == "unchecked";
-        C.Text = Wide(P.Argument("'expect " + std::string(What) + " CAPTION'"));
-    } else if (What == "window") {
-        std::string_view A = P.Argument("'expect window EXPR = TEXT' or 'expect window EXPR "
-                                        "visible|hidden|absent'");
-        if (A.find(" = ") != std::string_view::npos || A.ends_with(" =")) {
-            C.Kind = K::ExpectWindowText;
-            auto [Expr, Text] = P.Assignment("'expect window EXPR = TEXT'");
-            C.Expr = Expr;
-            C.Text = P.Text(Text);
-        } else {
-            C.Kind = K::ExpectWindowState;
-            std::size_t Sp = A.rfind(' ');
-            std::string_view State = Sp == std::string_view::npos ? A : A.substr(Sp + 1);
-            if (Sp == std::string_view::npos || Sp == 0 ||
-                (State != "visible" && State != "hidden" && State != "absent"))
-                P.Fail("expected 'expect window EXPR = TEXT' or 'expect window EXPR "
-                       "visible|hidden|absent', got '" +
-                       std::string(A) + "'");
-            C.Expr = Wide(A.substr(0, Sp));
-            C.Text = Wide(State);
-        }
-    } else if (What == "windows") {
-        C.Kind = K::ExpectWindows;
-        C.Number = P.Number("'expect windows N'");
-    } else if (What == "expression" || What == "result") {
-        C.Kind = What == "expression" ? K::ExpectExpression : K::ExpectResult;
-        C.Text = P.Text(P.EqualsText("'expect " + std::string(What) + " = TEXT'"));
-    } else if (What.empty()) {
-        P.Fail("'expect' needs what to expect");
-    } else {
-        P.Fail("unknown expectation 'expect " + std::string(What) + "'");
-    }
+    return Best;
 }
 
-TCommand ParseLine(const std::string& FileName, int Line, std::string_view Text) {
-    TCommand C;
-    C.Line = Line;
-    C.Source = std::string(Text);
-    TLineParser P(FileName, Line, Text);
-    std::string_view Word = P.Word();
-    auto Simple = [&](K Kind) {
-        P.NoArgument(Word);
-        C.Kind = Kind;
-    };
-    if (Word == "ide") {
-        C.Kind = K::Ide;
-        C.Text = P.Choice("'ide 2005|2006|2007'", {"2005", "2006", "2007"});
-    } else if (Word == "locale") {
-        C.Kind = K::Locale;
-        C.Text = Wide(P.Argument("'locale NAME'"));
-        Rtl::TFormatSettings Unused;
-        if (!Rtl::TryGetLocaleFormatSettings(C.Text, Unused)) {
-            P.Fail("unknown locale '" + std::string(P.Rest()) +
-                   "' (known: " + Programs::LocaleList() + ")");
-        }
-    } else if (Word == "load") {
-        C.Kind = K::Load;
-        C.Text = Wide(P.Argument("'load PACKAGE'"));
-    } else if (Word == "unload") {
-        Simple(K::Unload);
-    } else if (Word == "desktop") {
-        C.Kind = K::Desktop;
-        C.Text = P.Choice("'desktop project|default'", {"project", "default"});
-    } else if (Word == "wait") {
-        C.Kind = K::Wait;
-        C.Number = P.Number("'wait MS'");
-    } else if (Word == "watch" || Word == "value") {
-        C.Kind = Word == "watch" ? K::Watch : K::Value;
-        auto [Expr, Display] = P.Assignment("'" + std::string(Word) + " EXPR = DISPLAY'");
-        C.Expr = Expr;
-        C.Text = Wide(Display);
-    } else if (Word == "focus") {
-        C.Kind = K::Focus;
-        C.Expr = Wide(P.Argument("'focus EXPR' or 'focus none'"));
-        C.None = C.Expr == u"none";
-    } else if (Word == "paint") {
-        Simple(K::Paint);
-    } else if (Word == "menu") {
-        C.Kind = K::Menu;
-        C.Text = Wide(P.Argument("'menu CAPTION'"));
-    } else if (Word == "close") {
-        std::string_view What = P.Word();
-        if (What == "watches" || What == "eval") {
-            P.NoArgument("close " + std::string(What));
-            C.Kind = What == "watches" ? K::CloseWatches : K::CloseEval;
-        } else if (What == "window") {
-            C.Kind = K::CloseWindow;
-            C.Expr = Wide(P.Argument("'close window EXPR'"));
-        } else {
-            P.Fail("expected 'close watches', 'close eval' or 'close window EXPR'");
-        }
-    } else if (Word == "open") {
-        if (P.Word() != "watches")
-            P.Fail("expected 'open watches'");
-        Simple(K::OpenWatches);
-    } else if (Word == "activate") {
-        C.Kind = K::Activate;
-        C.Text = P.Choice("'activate watches|eval'", {"watches", "eval"});
-    } else if (Word == "eval") {
-        Simple(K::Eval);
-    } else if (Word == "expression") {
-        C.Kind = K::Expression;
-        C.Text = Wide(P.Rest());
-    } else if (Word == "modifier") {
-        C.Kind = K::Modifier;
-        C.Text = Wide(P.Argument("'modifier CAPTION'"));
-    } else if (Word == "evaluate") {
-        Simple(K::Evaluate);
-    } else if (Word == "show") {
-        C.Kind = K::Show;
-        C.Text =
-            P.Choice("'show watches|menu|eval|windows'", {"watches", "menu", "eval", "windows"});
-    } else if (Word == "expect") {
-        ParseExpect(P, C);
-    } else {
-        P.Fail("unknown command '" + std::string(Word) + "'");
+[[noreturn]] void UnknownCommand(std::span<const TCommandRow> Table, const std::string& FileName,
+                                 int Line, std::string_view Text) {
+    std::string_view First = Text.substr(0, Text.find(' '));
+    std::vector<const TCommandRow*> Family;
+    for (const auto& Row : Table)
+        if (Row.Words.substr(0, Row.Words.find(' ')) == First)
+            Family.push_back(&Row);
+    if (Family.empty())
+        throw EScriptError(FileName, Line, std::string("unknown command '").append(First) + "'");
+    if (Family.size() == 1)
+        throw EScriptError(FileName, Line,
+                           std::string("expected '") + Family.front()->Usage() + "', got '" +
+                               std::string(Text) + "'");
+    // What may follow the first word: the rest of each row's words, or its shape.
+    std::vector<std::string_view> Seen;
+    std::string Next;
+    for (const auto* Row : Family) {
+        std::string_view After =
+            Row->Words.size() > First.size() ? Row->Words.substr(First.size() + 1) : Row->Shape;
+        if (After.empty() || std::find(Seen.begin(), Seen.end(), After) != Seen.end())
+            continue;
+        Seen.push_back(After);
+        Next.append(Next.empty() ? "" : ", ").append(After);
     }
-    return C;
+    throw EScriptError(FileName, Line,
+                       std::string("unknown command '").append(Text) + "': '" + std::string(First) +
+                           "' is followed by " + Next);
 }
 
 } // namespace
+
+std::string TCommandRow::Usage() const {
+    std::string U(Words);
+    if (!Shape.empty())
+        U.append(" ").append(Shape);
+    return U;
+}
+
+std::vector<std::string_view> TCommandRow::Keywords() const {
+    std::vector<std::string_view> R;
+    // The keywords are the shape's last part: "EXPR visible|hidden|absent".
+    std::string_view S = Shape.substr(Shape.rfind(' ') + 1);
+    for (;;) {
+        std::size_t Bar = S.find('|');
+        R.push_back(S.substr(0, Bar));
+        if (Bar == std::string_view::npos)
+            return R;
+        S = S.substr(Bar + 1);
+    }
+}
+
+void TLineParser::Fail(const std::string& What) const {
+    throw EScriptError(FFileName, FLine, What);
+}
+
+void TLineParser::Mismatch(const std::string& What) const {
+    throw EShapeMismatch(FFileName, FLine, What);
+}
+
+std::string TLineParser::Usage() const {
+    return std::string("'") + FRow.Usage() + "'";
+}
+
+void TLineParser::NoArgument() const {
+    if (!FRest.empty())
+        Mismatch(std::string("'").append(FRow.Words) + "' takes no argument");
+}
+
+std::string_view TLineParser::Argument() const {
+    if (FRest.empty())
+        Mismatch(std::string("missing argument: ") + Usage());
+    return FRest;
+}
+
+int TLineParser::Keyword() const {
+    return KeywordOf(Argument());
+}
+
+int TLineParser::KeywordOf(std::string_view A) const {
+    auto Words = FRow.Keywords();
+    for (std::size_t I = 0; I < Words.size(); ++I)
+        if (A == Words[I])
+            return static_cast<int>(I);
+    Mismatch(std::string("expected ") + Usage() + ", got '" + std::string(A) + "'");
+}
+
+long long TLineParser::Number() const {
+    std::string_view A = Argument();
+    long long N = 0;
+    auto [End, Ec] = std::from_chars(A.data(), A.data() + A.size(), N);
+    // A billion milliseconds is eleven emulated days: plenty, and far from overflow.
+    if (Ec != std::errc() || End != A.data() + A.size() || N < 0 || N > 1'000'000'000)
+        Mismatch(std::string("expected ") + Usage() +
+                 " (a whole number from 0 to 1000000000), got '" + std::string(A) + "'");
+    return N;
+}
+
+std::pair<std::u16string, std::string_view> TLineParser::Assignment() const {
+    std::string_view A = Argument();
+    std::size_t Eq = A.find(" = ");
+    std::string_view Left, Right;
+    if (Eq != std::string_view::npos) {
+        Left = A.substr(0, Eq);
+        Right = A.substr(Eq + 3);
+    } else if (A.size() >= 2 && A.substr(A.size() - 2) == " =") {
+        Left = A.substr(0, A.size() - 2);
+    } else {
+        Mismatch(std::string("expected ") + Usage() + ", got '" + std::string(A) + "'");
+    }
+    if (Left.empty())
+        Mismatch(std::string("missing expression before ' = ' in ") + Usage());
+    return {Wide(Left), Right};
+}
+
+std::string_view TLineParser::EqualsText() const {
+    std::string_view A = Argument();
+    if (A == "=")
+        return {};
+    if (A.substr(0, 2) != "= ")
+        Mismatch(std::string("expected ") + Usage() + ", got '" + std::string(A) + "'");
+    return A.substr(2);
+}
+
+std::u16string TLineParser::Text(std::string_view Escaped) const {
+    try {
+        return Unescape(Wide(Escaped));
+    } catch (const std::invalid_argument& E) {
+        Fail(E.what());
+    }
+}
+
+std::vector<std::u16string> TLineParser::List() const {
+    std::vector<std::u16string> Items;
+    std::string_view A = FRest;
+    if (A.empty())
+        return Items;
+    for (;;) {
+        std::size_t Sep = A.find(" | ");
+        Items.push_back(Wide(A.substr(0, Sep)));
+        if (Sep == std::string_view::npos)
+            return Items;
+        A = A.substr(Sep + 3);
+    }
+}
 
 EScriptError::EScriptError(const std::string& FileName, int Line, const std::string& What)
     : std::runtime_error(FileName + ":" + std::to_string(Line) + ": " + What), FFileName(FileName),
       FLine(Line) {}
 
-TScript ParseScript(const std::string& FileName, std::string_view Text) {
+TCommand ParseLine(std::span<const TCommandRow> Table, const std::string& FileName, int Line,
+                   std::string_view L) {
+    if (Rtl::ValidateUtf8(L) != std::string_view::npos)
+        throw EScriptError(FileName, Line, "the line is not valid UTF-8");
+    if (L.find('\0') != std::string_view::npos)
+        throw EScriptError(FileName, Line, "the line holds a NUL character");
+    while (!L.empty() && IsBlank(L.back()))
+        L.remove_suffix(1);
+    std::size_t Start = 0;
+    while (Start < L.size() && IsBlank(L[Start]))
+        ++Start;
+    L.remove_prefix(Start);
+
+    TCommand C;
+    C.Line = Line;
+    if (L.empty())
+        return C;
+    if (L.front() == '#') {
+        C.Comment = true;
+        L.remove_prefix(1);
+        if (!L.empty() && L.front() == ' ')
+            L.remove_prefix(1);
+        C.Source = std::string(L);
+        return C;
+    }
+    C.Source = std::string(L);
+    std::vector<const TCommandRow*> Same;
+    if (MatchRow(Table, L, Same) == nullptr)
+        UnknownCommand(Table, FileName, Line, L);
+    std::string_view Rest =
+        L.size() > Same.front()->Words.size() ? L.substr(Same.front()->Words.size() + 1) : "";
+    // Rows that share their words differ in the shape of their argument: the first
+    // that reads it takes the line.
+    for (const auto* Row : Same) {
+        TCommand Try = C;
+        Try.Row = Row;
+        TLineParser P(FileName, Line, *Row, Rest);
+        try {
+            Row->Parse(P, Try);
+            return Try;
+        } catch (const EShapeMismatch&) {
+            if (Same.size() == 1)
+                throw;
+        }
+    }
+    std::string Shapes;
+    for (std::size_t I = 0; I < Same.size(); ++I)
+        Shapes.append(I == 0 ? "" : " or ").append("'").append(Same[I]->Usage()).append("'");
+    throw EScriptError(FileName, Line,
+                       std::string("expected ") + Shapes + ", got '" + std::string(Rest) + "'");
+}
+
+TScript ParseScript(std::span<const TCommandRow> Table, const std::string& FileName,
+                    std::string_view Text) {
     TScript Script;
     Script.FileName = FileName;
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    if (Text.starts_with("\xEF\xBB\xBF"))
+        Text.remove_prefix(3);
     int Line = 0;
     while (!Text.empty()) {
         ++Line;
         std::size_t End = Text.find('\n');
         std::string_view L = Text.substr(0, End);
         Text = End == std::string_view::npos ? std::string_view() : Text.substr(End + 1);
-
-        if (Rtl::ValidateUtf8(L) != std::string_view::npos)
-            throw EScriptError(FileName, Line, "the line is not valid UTF-8");
-        if (L.find('\0') != std::string_view::npos)
-            throw EScriptError(FileName, Line, "the line holds a NUL character");
-        while (!L.empty() && IsBlank(L.back()))
-            L.remove_suffix(1);
-        std::size_t Start = 0;
-        while (Start < L.size() && IsBlank(L[Start]))
-            ++Start;
-        L.remove_prefix(Start);
-
-        TCommand C;
-        C.Line = Line;
-        if (L.empty()) {
-            C.Kind = K::Blank;
-        } else if (L.front() == '#') {
-            C.Kind = K::Comment;
-            L.remove_prefix(1);
-            if (!L.empty() && L.front() == ' ')
-                L.remove_prefix(1);
-            C.Source = std::string(L);
-        } else {
-            C = ParseLine(FileName, Line, L);
-        }
-        Script.Commands.push_back(std::move(C));
+        Script.Commands.push_back(ParseLine(Table, FileName, Line, L));
     }
     return Script;
 }
@@ -358,7 +302,8 @@ std::u16string Unescape(std::u16string_view Text) {
             break;
         }
         default:
-            throw std::invalid_argument("bad escape '\\" + Rtl::Utf16ToUtf8(std::u16string(1, E)) +
+            throw std::invalid_argument(std::string("bad escape '\\") +
+                                        Rtl::Utf16ToUtf8(std::u16string(1, E)) +
                                         "' (known: \\r \\n \\t \\\\ \\uXXXX)");
         }
     }
@@ -398,17 +343,17 @@ std::string Escape(std::u16string_view Text) {
                 R += Hex[(C >> Shift) & 0xF];
         }
     }
-    return R + Rtl::Utf16ToUtf8(Text.substr(Plain));
+    return R.append(Rtl::Utf16ToUtf8(Text.substr(Plain)));
 }
 
 std::string Quote(std::u16string_view Text) {
-    return "\"" + Escape(Text) + "\"";
+    return std::string("\"").append(Escape(Text)).append("\"");
 }
 
 std::string JoinList(const std::vector<std::u16string>& Items) {
     std::string R;
     for (std::size_t I = 0; I < Items.size(); ++I)
-        R += (I == 0 ? "" : " | ") + Escape(Items[I]);
+        R.append(I == 0 ? "" : " | ").append(Escape(Items[I]));
     return R;
 }
 

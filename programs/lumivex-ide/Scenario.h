@@ -1,7 +1,9 @@
 #pragma once
-// The scenario language of lumivex-ide: one command a line, read into a list of
-// commands before anything runs, so that an unusable file changes nothing.
+// The scenario language of lumivex-ide: one command a line. Each command is a row of
+// a table (its words, the shape of its argument, its parser, its runner, its help);
+// this unit reads lines against such a table and runs nothing.
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,53 +11,42 @@
 
 namespace Scenario {
 
-enum class TCommandKind {
-    Comment, // kept for the demo's transcript; Text is the line after "#"
-    Blank,
-    Ide,    // Text: "2005", "2006" or "2007"
-    Locale, // Text: a preset name
-    Load,   // Text: a deliverable name or a path
-    Unload,
-    Desktop, // Text: "project" or "default"
-    Wait,    // Number: milliseconds
-    Watch,   // Expr = Text (the display)
-    Value,   // likewise
-    Focus,   // Expr; None for "focus none"
-    Paint,
-    Menu, // Text: a caption
-    CloseWatches,
-    OpenWatches,
-    CloseWindow, // Expr
-    Activate,    // Text: "watches" or "eval"
-    Eval,
-    Expression, // Text, verbatim
-    Modifier,   // Text: a caption
-    Evaluate,
-    CloseEval,
-    Show,              // Text: "watches", "menu", "eval" or "windows"
-    ExpectLoaded,      // Negated for "expect not loaded"
-    ExpectCell,        // Expr = Text
-    ExpectMenu,        // List
-    ExpectChecked,     // Text: a caption; Negated for "expect unchecked"
-    ExpectWindowText,  // Expr = Text
-    ExpectWindowState, // Expr, Text: "visible", "hidden" or "absent"
-    ExpectWindows,     // Number
-    ExpectExpression,  // Text
-    ExpectResult,      // Text
-    ExpectToolbar,     // List
-    ExpectModifiers,   // List
+class TRunner;
+class TLineParser;
+struct TCommand;
+
+// What the shell offers to complete a command's argument with.
+enum class TCompletion { None, Keywords, Commands, Watches, MenuItems, Modifiers, ToolButtons };
+
+struct TCommandRow {
+    std::string_view Words; // "close window": matched whole, at word boundaries
+    std::string_view Shape; // the argument as help shows it: "EXPR = TEXT", "on|off", ""
+    // Reads the argument into the command; raises through the parser's Fail.
+    void (*Parse)(TLineParser& P, TCommand& C);
+    void (*Run)(TRunner& R, const TCommand& C);
+    std::string_view Help;
+    TCompletion Completion = TCompletion::None;
+
+    bool IsExpect() const { return Words.starts_with("expect "); }
+    // "close window EXPR"
+    std::string Usage() const;
+    // The keywords that end the shape ("watches|eval", "EXPR visible|hidden|absent"),
+    // in order.
+    std::vector<std::string_view> Keywords() const;
 };
 
 struct TCommand {
-    TCommandKind Kind = TCommandKind::Blank;
+    const TCommandRow* Row = nullptr; // null for a blank line or a comment
+    bool Comment = false;             // Source is then the text after "#"
     int Line = 0;
     std::string Source;  // the line as written, for transcripts
     std::u16string Expr; // EXPR
-    std::u16string Text; // DISPLAY, TEXT (escapes resolved), CAPTION or a keyword
+    std::u16string Text; // DISPLAY, TEXT (escapes resolved), CAPTION
     std::vector<std::u16string> List;
     long long Number = 0;
-    bool None = false;
-    bool Negated = false;
+    // A keyword argument, read into its kind when the line is read.
+    int Choice = 0;
+    template <class E> E Kind() const { return static_cast<E>(Choice); }
 };
 
 struct TScript {
@@ -75,9 +66,60 @@ private:
     int FLine;
 };
 
-// Reads a whole script (UTF-8). Runs nothing; raises EScriptError at the first
-// unusable line.
-TScript ParseScript(const std::string& FileName, std::string_view Text);
+// The line is not in a row's shape; another row with the same words may read it.
+class EShapeMismatch : public EScriptError {
+public:
+    using EScriptError::EScriptError;
+};
+
+// The argument of one command, after its words, read by the row's parser.
+class TLineParser {
+public:
+    TLineParser(const std::string& FileName, int Line, const TCommandRow& Row,
+                std::string_view Rest)
+        : FFileName(FileName), FLine(Line), FRow(Row), FRest(Rest) {}
+
+    [[noreturn]] void Fail(const std::string& What) const;
+    // Raises EShapeMismatch.
+    [[noreturn]] void Mismatch(const std::string& What) const;
+    // "'watch EXPR = DISPLAY'"
+    std::string Usage() const;
+
+    std::string_view Rest() const { return FRest; }
+    void NoArgument() const;
+    // The rest of the line, not empty.
+    std::string_view Argument() const;
+    // One of the row's keywords, by its position in the shape.
+    int Keyword() const;
+    // The same for a part of the argument.
+    int KeywordOf(std::string_view Word) const;
+    // A whole number from 0 to 1000000000.
+    long long Number() const;
+    // "EXPR = VALUE", split at the first " = "; "EXPR =" gives an empty value (the
+    // line's trailing blank is trimmed).
+    std::pair<std::u16string, std::string_view> Assignment() const;
+    // "= TEXT" after the words.
+    std::string_view EqualsText() const;
+    // Escapes resolved.
+    std::u16string Text(std::string_view Escaped) const;
+    // Items separated by " | "; none for an empty rest.
+    std::vector<std::u16string> List() const;
+
+private:
+    const std::string& FFileName;
+    int FLine;
+    const TCommandRow& FRow;
+    std::string_view FRest;
+};
+
+// One line, numbered Line: a blank line, a comment, or a command of the table.
+// Raises EScriptError when the line is unusable.
+TCommand ParseLine(std::span<const TCommandRow> Table, const std::string& FileName, int Line,
+                   std::string_view Text);
+// Reads a whole script (UTF-8, a byte-order mark at its start skipped). Runs nothing;
+// raises EScriptError at the first unusable line.
+TScript ParseScript(std::span<const TCommandRow> Table, const std::string& FileName,
+                    std::string_view Text);
 
 // Resolves \r, \n, \t, \\ and \uXXXX; raises std::invalid_argument for any other
 // backslash sequence.

@@ -1,19 +1,19 @@
 // lumivex-ide: the emulated IDE as a program. Without arguments it runs the built-in
 // demo; "run FILE..." runs scenario files against the real package modules.
 
+#include "Commands.h"
 #include "Runner.h"
-#include "Scenario.h"
 
 #include <DemoScript.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,13 +37,18 @@ Options:
   --package-dir DIR  where the modules named in "load" are found (default: the
                      lib/lumivex folder beside the program's own bin folder)
   --echo             also write each comment and command as it runs
+  --strict           a command that finds nothing to act on (no such watch, menu
+                     item, window or dialog) fails the run as a failed expect does
   --help             show this help and exit
   --version          show the version and exit
 
 A command that the IDE cannot carry out (a refused package, a menu item that is
-not there) is reported on standard error and the run goes on. Exit status: 0 when
+not there) is reported on standard error and the run goes on (with --strict, one
+that finds nothing to act on ends it with status 1). Exit status: 0 when
 every expect held, 1 at the first failing expect, 2 for bad usage or an unusable
 scenario file (nothing runs then).
+
+Commands:
 )";
 
 std::string_view DemoScript() {
@@ -74,21 +79,43 @@ int UsageError(const std::string& What) {
     return ExitUsage;
 }
 
-// Raises EScriptError naming the file when it cannot be read.
-Scenario::TScript ReadScript(const std::string& FileName) {
-    std::stringstream Text;
-    if (FileName == "-") {
-        Text << std::cin.rdbuf();
-        return Scenario::ParseScript("<stdin>", Text.str());
+// The whole of a file descriptor; the system's reason when it cannot be read (a
+// directory, a descriptor not open for reading).
+std::string ReadAll(int Fd, const std::string& FileName) {
+    std::string Text;
+    char Buffer[65536];
+    for (;;) {
+        ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
+        if (N > 0) {
+            Text.append(Buffer, static_cast<std::size_t>(N));
+        } else if (N == 0) {
+            return Text;
+        } else if (errno != EINTR) {
+            throw std::runtime_error(FileName +
+                                     ": cannot read the scenario: " + std::strerror(errno));
+        }
     }
+}
+
+// Raises naming the file when it cannot be read or used.
+Scenario::TScript ReadScript(const std::string& FileName) {
+    if (FileName == "-")
+        return Scenario::ParseScript("<stdin>", ReadAll(STDIN_FILENO, "<stdin>"));
     std::error_code Ec;
     if (fs::is_directory(FileName, Ec))
         throw std::runtime_error(FileName + ": cannot read the scenario: it is a directory");
-    std::ifstream In(FileName, std::ios::binary);
-    if (!In)
+    int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
         throw std::runtime_error(FileName + ": cannot read the scenario: " + std::strerror(errno));
-    Text << In.rdbuf();
-    return Scenario::ParseScript(FileName, Text.str());
+    std::string Text;
+    try {
+        Text = ReadAll(Fd, FileName);
+    } catch (...) {
+        ::close(Fd);
+        throw;
+    }
+    ::close(Fd);
+    return Scenario::ParseScript(FileName, Text);
 }
 
 } // namespace
@@ -105,13 +132,15 @@ int main(int argc, char** argv) {
         } else if (Arg == "--") {
             OptionsEnd = true;
         } else if (Arg == "--help") {
-            std::cout << Usage;
+            std::cout << Usage << Scenario::CommandList();
             return OutputWritten() ? 0 : ExitFailed;
         } else if (Arg == "--version") {
             std::cout << "lumivex-ide " LUMIVEX_VERSION "\n";
             return OutputWritten() ? 0 : ExitFailed;
         } else if (Arg == "--echo") {
             Options.Echo = true;
+        } else if (Arg == "--strict") {
+            Options.Strict = true;
         } else if (Arg == "--package-dir" || Arg.rfind("--package-dir=", 0) == 0) {
             if (Arg == "--package-dir" && I + 1 >= argc)
                 return UsageError("option '--package-dir' needs a folder");

@@ -8,26 +8,6 @@ namespace Ide {
 
 using ToolsApi::TOTAFileNotification;
 
-std::vector<std::string> ProvidedPackages(TIdeVersion Version) {
-    std::string Suffix = Version == TIdeVersion::d2005 ? "90" : "100";
-    std::vector<std::string> R;
-    for (const char* Base : {"rtl", "vcl", "vclx", "vclactnband", "xmlrtl", "designide"})
-        R.push_back(Base + Suffix);
-    return R;
-}
-
-const char* VersionName(TIdeVersion Version) {
-    switch (Version) {
-    case TIdeVersion::d2005:
-        return "2005";
-    case TIdeVersion::d2006:
-        return "2006";
-    case TIdeVersion::d2007:
-        return "2007";
-    }
-    return "?";
-}
-
 class TEmulatedIde::TWindowWatcher : public Rtl::TComponent {
 public:
     explicit TWindowWatcher(TEmulatedIde& AIde) : TComponent(nullptr), FIde(AIde) {}

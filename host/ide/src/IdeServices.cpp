@@ -7,9 +7,7 @@ namespace Ide {
 using namespace ToolsApi;
 
 bool TIdeServices::GetInterface(const Rtl::TGUID& IID, void** Obj) {
-    bool Known = IID == IOTAServices::IID2005 ||
-                 (FVersion == TIdeVersion::d2007 && IID == IOTAServices::IID2007);
-    if (Known) {
+    if (AnswersServicesIID(FVersion, IID)) {
         *Obj = static_cast<IOTAServices*>(this);
         return true;
     }

@@ -6,6 +6,7 @@
 #include <Ide/Debugger.h>
 #include <Ide/EvalDialog.h>
 #include <Ide/IdeServices.h>
+#include <Ide/IdeVersions.h>
 #include <Ide/WatchWindow.h>
 
 #include <Rtl/Package.h>
@@ -18,10 +19,6 @@
 #pragma GCC visibility push(default)
 
 namespace Ide {
-
-// The package names that an IDE version provides to the packages it loads.
-std::vector<std::string> ProvidedPackages(TIdeVersion Version);
-const char* VersionName(TIdeVersion Version); // "2007"
 
 class TEmulatedIde {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // The IDE services object with its notifier list.
 
+#include <Ide/IdeVersions.h>
 #include <ToolsApi/ToolsAPI.h>
 
 #include <map>
@@ -10,8 +11,6 @@
 #pragma GCC visibility push(default)
 
 namespace Ide {
-
-enum class TIdeVersion { d2005, d2006, d2007 };
 
 class TIdeServices : public Rtl::TInterfacedObject, public virtual ToolsApi::IOTAServices {
 public:
@@ -33,8 +32,7 @@ public:
     int RemoveNotifierCalls() const { return FRemoveNotifierCalls; }
 
 protected:
-    // 2005 and 2006 answer the older identifier; 2007 answers both, since it loads
-    // the packages built for 2006.
+    // Each version answers its own identifier and those of the versions before it.
     bool GetInterface(const Rtl::TGUID& IID, void** Obj) override;
 
 private:

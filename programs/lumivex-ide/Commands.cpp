@@ -1,0 +1,533 @@
+#include "Commands.h"
+#include "IdeLookup.h"
+#include "Render.h"
+#include "Runner.h"
+
+#include <Ide/IdeVersions.h>
+#include <LocaleList.h>
+#include <Rtl/FormatSettings.h>
+#include <Rtl/SysUtils.h>
+#include <Win/Windows.h>
+
+#include <algorithm>
+#include <ostream>
+
+namespace Scenario {
+
+namespace {
+
+using C_ = const TCommand;
+using TC = TCompletion;
+
+std::u16string Wide(std::string_view S) {
+    return Rtl::Utf8ToUtf16(S);
+}
+
+std::string Listed(const std::vector<std::u16string>& Items) {
+    return std::string("\"").append(JoinList(Items)).append("\"");
+}
+
+// ---- Readers shared by rows of the same shape ------------------------------------
+
+void ReadNone(TLineParser& P, TCommand&) {
+    P.NoArgument();
+}
+void ReadText(TLineParser& P, TCommand& C) {
+    C.Text = Wide(P.Argument());
+}
+// The rest of the line with its escapes, which may be empty: what a user types.
+void ReadTyped(TLineParser& P, TCommand& C) {
+    C.Text = P.Text(P.Rest());
+}
+void ReadExpr(TLineParser& P, TCommand& C) {
+    C.Expr = Wide(P.Argument());
+}
+void ReadKeyword(TLineParser& P, TCommand& C) {
+    C.Choice = P.Keyword();
+}
+void ReadNumber(TLineParser& P, TCommand& C) {
+    C.Number = P.Number();
+}
+void ReadList(TLineParser& P, TCommand& C) {
+    C.List = P.List();
+}
+// "EXPR = DISPLAY": the display as the debugger writes it, verbatim.
+void ReadDisplay(TLineParser& P, TCommand& C) {
+    auto [Expr, Display] = P.Assignment();
+    C.Expr = Expr;
+    C.Text = Wide(Display);
+}
+// "EXPR = TEXT", the text with its escapes.
+void ReadExpectText(TLineParser& P, TCommand& C) {
+    auto [Expr, Text] = P.Assignment();
+    C.Expr = Expr;
+    C.Text = P.Text(Text);
+}
+void ReadEqualsText(TLineParser& P, TCommand& C) {
+    C.Text = P.Text(P.EqualsText());
+}
+
+void ReadIde(TLineParser& P, TCommand& C) {
+    std::string_view A = P.Argument();
+    const auto* Facts = Ide::FindIdeVersion(A);
+    if (Facts == nullptr)
+        P.Fail(std::string("expected ") + P.Usage() + ", got '" + std::string(A) + "'");
+    C.Choice = static_cast<int>(Facts->Version);
+}
+
+void ReadLocale(TLineParser& P, TCommand& C) {
+    C.Text = Wide(P.Argument());
+    Rtl::TFormatSettings Unused;
+    if (!Rtl::TryGetLocaleFormatSettings(C.Text, Unused))
+        P.Fail(std::string("unknown locale '") + std::string(P.Rest()) +
+               "' (known: " + Programs::LocaleList() + ")");
+}
+
+// "EXPR visible|hidden|absent"
+void ReadWindowState(TLineParser& P, TCommand& C) {
+    std::string_view A = P.Argument();
+    std::size_t Sp = A.rfind(' ');
+    if (Sp == std::string_view::npos || Sp == 0)
+        P.Mismatch(std::string("expected ") + P.Usage() + ", got '" + std::string(A) + "'");
+    C.Choice = P.KeywordOf(A.substr(Sp + 1));
+    C.Expr = Wide(A.substr(0, Sp));
+}
+
+// ---- Runners ---------------------------------------------------------------------
+
+void RunIde(TRunner& R, C_& C) {
+    R.StartIde(C.Kind<Ide::TIdeVersion>());
+}
+
+void RunLocale(TRunner&, C_& C) {
+    Rtl::TFormatSettings Settings;
+    Rtl::TryGetLocaleFormatSettings(C.Text, Settings); // checked when read
+    Rtl::SetFormatSettings(Settings);
+}
+
+void RunLoad(TRunner& R, C_& C) {
+    std::string Name = Rtl::Utf16ToUtf8(C.Text);
+    std::filesystem::path Path = Name;
+    if (Name.find('/') == std::string::npos)
+        Path = R.Options().PackageDir / (Name.ends_with(".so") ? Name : Name + ".so");
+    try {
+        R.CurrentIde().LoadPackage(Path.string());
+    } catch (const std::exception& E) {
+        // The IDE reports a refused package and goes on; so does the script.
+        R.Report(std::string("load ") + Name + " failed: " + E.what());
+    }
+}
+
+void RunUnload(TRunner& R, C_&) {
+    R.CurrentIde().UnloadPackage();
+}
+
+void RunDesktop(TRunner& R, C_& C) {
+    if (C.Kind<TDesktop>() == TDesktop::Project)
+        R.CurrentIde().LoadProjectDesktop();
+    else
+        R.CurrentIde().LoadDefaultDesktop();
+}
+
+void RunWait(TRunner& R, C_& C) {
+    R.CurrentIde();
+    Win::AdvanceClock(static_cast<std::uint64_t>(C.Number));
+}
+
+void RunWatch(TRunner& R, C_& C) {
+    R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
+    R.SessionWatches().push_back(C.Expr);
+    if (auto* W = R.CurrentIde().WatchWindow())
+        W->AddWatch(C.Expr);
+}
+
+void RunValue(TRunner& R, C_& C) {
+    R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
+    if (auto* W = R.CurrentIde().WatchWindow())
+        W->WatchTree()->Invalidate();
+}
+
+void RunFocus(TRunner& R, C_& C) {
+    auto* Node = R.WatchRow(C.Expr);
+    R.Watches().WatchTree()->SetFocusedNode(Node);
+}
+
+void RunFocusNone(TRunner& R, C_&) {
+    R.Watches().WatchTree()->SetFocusedNode(nullptr);
+}
+
+void RunDelete(TRunner& R, C_& C) {
+    auto* Node = R.WatchRow(C.Expr);
+    R.Watches().WatchTree()->DeleteNode(Node);
+    // The session forgets it too, or a watch list opened again would list it.
+    auto& All = R.SessionWatches();
+    if (auto It = std::find(All.begin(), All.end(), C.Expr); It != All.end())
+        All.erase(It);
+}
+
+void RunPopup(TRunner& R, C_& C) {
+    auto* Node = R.WatchRow(C.Expr);
+    auto& W = R.Watches();
+    auto* Menu = W.PopupMenu();
+    if (Menu == nullptr)
+        R.Fail("the watch list has no context menu");
+    // A right click focuses the row under the mouse before the menu opens over it.
+    W.WatchTree()->SetFocusedNode(Node);
+    auto P = W.WatchTree()->ClientToScreen({10, 10});
+    Menu->Popup(P.X, P.Y);
+}
+
+void RunPaint(TRunner& R, C_&) {
+    R.Watches().WatchTree()->Paint();
+}
+
+void RunMenu(TRunner& R, C_& C) {
+    auto& W = R.Watches();
+    auto* Menu = W.PopupMenu();
+    auto* Item = Menu != nullptr ? FindItem(Menu->Items(), C.Text) : nullptr;
+    if (Item == nullptr)
+        R.Fail(std::string("the watch list context menu has no item ") + Quote(C.Text) +
+               " (it has " + Listed(Captions(Menu != nullptr ? Menu->Items() : nullptr)) + ")");
+    // A right click opens the menu over the tree; the choice arrives as the click.
+    auto P = W.WatchTree()->ClientToScreen({10, 10});
+    Menu->Popup(P.X, P.Y);
+    Item->Click();
+}
+
+void RunCloseWatches(TRunner& R, C_&) {
+    R.CurrentIde().CloseWatchWindow();
+}
+
+void RunOpenWatches(TRunner& R, C_&) {
+    auto& W = R.CurrentIde().OpenWatchWindow();
+    // The IDE lists the watches of the window it had; those added while no window
+    // was open come after them.
+    const auto& All = R.SessionWatches();
+    for (std::size_t I = W.Watches().size(); I < All.size(); ++I)
+        W.AddWatch(All[I]);
+}
+
+void RunCloseWindow(TRunner& R, C_& C) {
+    auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
+    if (Form == nullptr)
+        R.Fail(std::string("there is no window captioned ") + Quote(C.Expr));
+    Form->Close();
+}
+
+void RunActivate(TRunner& R, C_& C) {
+    if (C.Kind<TIdeForm>() == TIdeForm::Watches)
+        R.Watches().SetFocus();
+    else
+        R.Dialog().SetFocus();
+}
+
+void RunEval(TRunner& R, C_&) {
+    R.CurrentIde().ShowEvalDialog();
+}
+
+void RunExpression(TRunner& R, C_& C) {
+    R.Dialog().Expression()->SetText(C.Text);
+}
+
+void RunResult(TRunner& R, C_& C) {
+    R.Dialog().ResultLine()->SetText(C.Text);
+}
+
+void RunButton(TRunner& R, C_& C) {
+    auto* ToolBar = R.Dialog().ToolBar();
+    auto* Button = FindToolButton(ToolBar, C.Text);
+    if (Button == nullptr)
+        R.Fail(std::string("the Evaluate/Modify dialog has no tool button ") + Quote(C.Text) +
+               " (its tool bar has " + Listed(Captions(ToolBar)) + ")");
+    Button->Click();
+}
+
+void RunModifier(TRunner& R, C_& C) {
+    auto& D = R.Dialog();
+    auto* Button = ModifiersButton(R.IdeOrNull());
+    if (Button == nullptr)
+        R.Fail(std::string("the Evaluate/Modify dialog has no \"Modifiers\" drop-down button (its "
+                           "tool bar has ") +
+               Listed(Captions(D.ToolBar())) + ")");
+    auto* Item = FindItem(Button->DropdownMenu()->Items(), C.Text);
+    if (Item == nullptr)
+        R.Fail(std::string("the \"Modifiers\" menu has no item ") + Quote(C.Text) + " (it has " +
+               Listed(Captions(Button->DropdownMenu()->Items())) + ")");
+    Button->ClickDropdownArrow();
+    Item->Click();
+}
+
+void RunEvaluate(TRunner& R, C_&) {
+    R.Dialog().EvalAction()->Execute();
+}
+
+void RunCloseEval(TRunner& R, C_&) {
+    R.CurrentIde().CloseEvalDialog();
+}
+
+void RunShow(TRunner& R, C_& C) {
+    auto& Ide = R.CurrentIde();
+    switch (C.Kind<TShowWhat>()) {
+    case TShowWhat::Watches:
+        R.Out() << RenderWatches(Ide);
+        break;
+    case TShowWhat::Menu:
+        R.Out() << RenderMenus(Ide);
+        break;
+    case TShowWhat::Eval:
+        R.Out() << RenderEval(Ide);
+        break;
+    case TShowWhat::Windows:
+        R.Out() << RenderWindows(Ide);
+        break;
+    }
+}
+
+void RunHelp(TRunner& R, C_&) {
+    R.Out() << CommandList();
+}
+
+void RunHelpCommand(TRunner& R, C_& C) {
+    std::string Words = Rtl::Utf16ToUtf8(C.Text);
+    std::string Help = CommandHelp(Words);
+    if (Help.empty())
+        R.Fail(std::string("there is no command '") + Words + "' (see 'help')");
+    R.Out() << Help;
+}
+
+// ---- Expects ---------------------------------------------------------------------
+
+void ExpectLoaded(TRunner& R, bool Loaded) {
+    const auto* Package = R.CurrentIde().Package();
+    std::string Got =
+        Package != nullptr ? std::string("loaded (") + Package->Path() + ")" : "not loaded";
+    R.Expect((Package != nullptr) == Loaded, Loaded ? "loaded" : "not loaded", Got);
+}
+
+void RunExpectLoaded(TRunner& R, C_&) {
+    ExpectLoaded(R, true);
+}
+
+void RunExpectNotLoaded(TRunner& R, C_&) {
+    ExpectLoaded(R, false);
+}
+
+void RunExpectCell(TRunner& R, C_& C) {
+    auto& W = R.Watches();
+    auto* Tree = W.WatchTree();
+    std::string Expected = std::string("cell ") + Escape(C.Expr) + " = " + Quote(C.Text);
+    auto* Node = W.FindWatch(C.Expr);
+    if (Node == nullptr)
+        R.Fail(std::string("expected ") + Expected + ", got no such watch");
+    auto Row = static_cast<std::size_t>(Tree->IndexOfNode(Node));
+    const auto& Painted = Tree->PaintedCells();
+    if (Row >= Painted.size() || Painted[Row].size() < 2)
+        R.Fail(std::string("expected ") + Expected + ", got a row not painted yet");
+    R.Expect(Painted[Row][1] == C.Text, Expected, Quote(Painted[Row][1]));
+}
+
+void RunExpectWatches(TRunner& R, C_& C) {
+    auto Got = R.Watches().Watches();
+    R.Expect(Got == C.List, std::string("watches ") + Listed(C.List), Listed(Got));
+}
+
+void RunExpectMenu(TRunner& R, C_& C) {
+    auto* Menu = R.Watches().PopupMenu();
+    auto Got = Captions(Menu != nullptr ? Menu->Items() : nullptr);
+    R.Expect(Got == C.List, std::string("menu ") + Listed(C.List), Listed(Got));
+}
+
+void ExpectChecked(TRunner& R, C_& C, bool Checked) {
+    auto* Menu = R.Watches().PopupMenu();
+    auto* Item = Menu != nullptr ? FindItem(Menu->Items(), C.Text) : nullptr;
+    std::string Expected = std::string(Checked ? "checked " : "unchecked ") + Quote(C.Text);
+    if (Item == nullptr)
+        R.Fail(std::string("expected ") + Expected + ", got no such item (the menu has " +
+               Listed(Captions(Menu != nullptr ? Menu->Items() : nullptr)) + ")");
+    R.Expect(Item->Checked() == Checked, Expected, Item->Checked() ? "checked" : "unchecked");
+}
+
+void RunExpectChecked(TRunner& R, C_& C) {
+    ExpectChecked(R, C, true);
+}
+
+void RunExpectUnchecked(TRunner& R, C_& C) {
+    ExpectChecked(R, C, false);
+}
+
+void RunExpectWindowText(TRunner& R, C_& C) {
+    std::string Expected = std::string("window ") + Escape(C.Expr) + " = " + Quote(C.Text);
+    auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
+    if (Form == nullptr)
+        R.Fail(std::string("expected ") + Expected + ", got no such window");
+    auto* Memo = MemoOf(Form);
+    if (Memo == nullptr)
+        R.Fail(std::string("expected ") + Expected + ", got a window without a memo");
+    R.Expect(Memo->GetText() == C.Text, Expected, Quote(Memo->GetText()));
+}
+
+void RunExpectWindowState(TRunner& R, C_& C) {
+    static constexpr const char* Names[] = {"visible", "hidden", "absent"};
+    auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
+    TWindowState Got = Form == nullptr   ? TWindowState::Absent
+                       : Form->Visible() ? TWindowState::Visible
+                                         : TWindowState::Hidden;
+    R.Expect(Got == C.Kind<TWindowState>(),
+             std::string("window ") + Escape(C.Expr) + " " + Names[C.Choice],
+             Names[static_cast<int>(Got)]);
+}
+
+void RunExpectWindows(TRunner& R, C_& C) {
+    auto N = static_cast<long long>(ForeignForms(&R.CurrentIde()).size());
+    R.Expect(N == C.Number, std::to_string(C.Number) + " windows", std::to_string(N));
+}
+
+void ExpectDialogText(TRunner& R, C_& C, bool IsResult) {
+    std::string Expected = std::string(IsResult ? "result = " : "expression = ") + Quote(C.Text);
+    auto* D = R.CurrentIde().EvalDialog();
+    if (D == nullptr)
+        R.Fail(std::string("expected ") + Expected + ", got no Evaluate/Modify dialog");
+    std::u16string Got = IsResult ? D->ResultLine()->GetText() : D->Expression()->GetText();
+    R.Expect(Got == C.Text, Expected, Quote(Got));
+}
+
+void RunExpectExpression(TRunner& R, C_& C) {
+    ExpectDialogText(R, C, false);
+}
+
+void RunExpectResult(TRunner& R, C_& C) {
+    ExpectDialogText(R, C, true);
+}
+
+void RunExpectToolbar(TRunner& R, C_& C) {
+    auto* D = R.CurrentIde().EvalDialog();
+    auto Got = Captions(D != nullptr ? D->ToolBar() : nullptr);
+    R.Expect(Got == C.List, std::string("toolbar ") + Listed(C.List), Listed(Got));
+}
+
+void RunExpectModifiers(TRunner& R, C_& C) {
+    std::vector<std::u16string> Got;
+    if (auto* Menu = ModifiersMenu(R.IdeOrNull()))
+        Got = Captions(Menu->Items());
+    R.Expect(Got == C.List, std::string("modifiers ") + Listed(C.List), Listed(Got));
+}
+
+// ---- The table -------------------------------------------------------------------
+
+// Rows with the same words differ in their argument's shape; the first that reads a
+// line takes it. The longest words that match a line win ("focus none" over "focus").
+const TCommandRow Table[] = {
+    {"ide", "2005|2006|2007", ReadIde, RunIde,
+     "a fresh IDE of that version (the previous one shut down, its package unloaded)",
+     TC::Keywords},
+    {"locale", "NAME", ReadLocale, RunLocale, "the regional settings for the rest of the file"},
+    {"load", "PACKAGE", ReadText, RunLoad, "load a package: a deliverable name or a path"},
+    {"unload", "", ReadNone, RunUnload, "finalize the package and unmap it"},
+    {"desktop", "project|default", ReadKeyword, RunDesktop,
+     "a project's desktop / the default desktop has loaded", TC::Keywords},
+    {"wait", "MS", ReadNumber, RunWait, "emulated time passes; due timers fire"},
+    {"watch", "EXPR = DISPLAY", ReadDisplay, RunWatch,
+     "add a watch whose value the debugger displays as DISPLAY"},
+    {"value", "EXPR = DISPLAY", ReadDisplay, RunValue, "the value changes, as after a step",
+     TC::Watches},
+    {"focus", "EXPR", ReadExpr, RunFocus, "move the watch tree's focus to that row", TC::Watches},
+    {"focus none", "", ReadNone, RunFocusNone, "move the watch tree's focus to no row"},
+    {"delete", "EXPR", ReadExpr, RunDelete, "delete that watch's row from the watch list",
+     TC::Watches},
+    {"popup", "EXPR", ReadExpr, RunPopup,
+     "right-click that row: it takes the focus and the context menu opens", TC::Watches},
+    {"paint", "", ReadNone, RunPaint, "repaint every row of the watch list now"},
+    {"menu", "CAPTION", ReadText, RunMenu, "open the watch list's context menu and pick that item",
+     TC::MenuItems},
+    {"close watches", "", ReadNone, RunCloseWatches, "destroy the watch list window"},
+    {"open watches", "", ReadNone, RunOpenWatches, "make the watch list window anew and show it"},
+    {"close window", "EXPR", ReadExpr, RunCloseWindow, "close the multiline window captioned EXPR"},
+    {"activate", "watches|eval", ReadKeyword, RunActivate,
+     "make that form the screen's active form", TC::Keywords},
+    {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog (made if there is none)"},
+    {"expression", "TEXT", ReadTyped, RunExpression, "type TEXT over the dialog's expression"},
+    {"result", "TEXT", ReadTyped, RunResult, "type TEXT over the dialog's result line"},
+    {"button", "CAPTION", ReadText, RunButton,
+     "press that tool button of the dialog (the face of a drop-down button)", TC::ToolButtons},
+    {"modifier", "CAPTION", ReadText, RunModifier,
+     "open the \"Modifiers\" drop-down and pick that item", TC::Modifiers},
+    {"evaluate", "", ReadNone, RunEvaluate, "execute the dialog's evaluate action"},
+    {"close eval", "", ReadNone, RunCloseEval, "destroy the Evaluate/Modify dialog"},
+    {"show", "watches|menu|eval|windows", ReadKeyword, RunShow,
+     "draw the watch list, the menus, the dialog or every form", TC::Keywords},
+    {"help", "", ReadNone, RunHelp, "list the commands"},
+    {"help", "COMMAND", ReadText, RunHelpCommand, "the commands that start with those words",
+     TC::Commands},
+    {"expect loaded", "", ReadNone, RunExpectLoaded, "a package is loaded"},
+    {"expect not loaded", "", ReadNone, RunExpectNotLoaded, "no package is loaded"},
+    {"expect cell", "EXPR = TEXT", ReadExpectText, RunExpectCell,
+     "the row's value cell shows TEXT (as last painted)", TC::Watches},
+    {"expect watches", "LIST", ReadList, RunExpectWatches,
+     "the watch list's rows, top to bottom, read LIST"},
+    {"expect menu", "LIST", ReadList, RunExpectMenu,
+     "the watch list's top-level context menu reads LIST"},
+    {"expect checked", "CAPTION", ReadText, RunExpectChecked, "that menu item is checked",
+     TC::MenuItems},
+    {"expect unchecked", "CAPTION", ReadText, RunExpectUnchecked, "that menu item is unchecked",
+     TC::MenuItems},
+    {"expect window", "EXPR = TEXT", ReadExpectText, RunExpectWindowText,
+     "the multiline window's memo holds TEXT"},
+    {"expect window", "EXPR visible|hidden|absent", ReadWindowState, RunExpectWindowState,
+     "the multiline window's state"},
+    {"expect windows", "N", ReadNumber, RunExpectWindows, "N multiline windows are alive"},
+    {"expect expression", "= TEXT", ReadEqualsText, RunExpectExpression,
+     "the dialog's expression reads TEXT"},
+    {"expect result", "= TEXT", ReadEqualsText, RunExpectResult,
+     "the dialog's result line reads TEXT"},
+    {"expect toolbar", "LIST", ReadList, RunExpectToolbar,
+     "the dialog's tool buttons, left to right"},
+    {"expect modifiers", "LIST", ReadList, RunExpectModifiers, "the \"Modifiers\" menu's items"},
+};
+
+} // namespace
+
+std::span<const TCommandRow> Commands() {
+    return Table;
+}
+
+TCommand ParseLine(const std::string& FileName, int Line, std::string_view Text) {
+    return ParseLine(Commands(), FileName, Line, Text);
+}
+
+TScript ParseScript(const std::string& FileName, std::string_view Text) {
+    return ParseScript(Commands(), FileName, Text);
+}
+
+namespace {
+
+std::string HelpLines(bool (*Wanted)(const TCommandRow&, std::string_view),
+                      std::string_view Words) {
+    std::size_t Width = 0;
+    for (const auto& Row : Table)
+        if (Wanted(Row, Words))
+            Width = std::max(Width, Row.Usage().size());
+    std::string R;
+    for (const auto& Row : Table) {
+        if (!Wanted(Row, Words))
+            continue;
+        std::string U = Row.Usage();
+        R.append("  ").append(U).append(Width - U.size() + 2, ' ').append(Row.Help).append("\n");
+    }
+    return R;
+}
+
+} // namespace
+
+std::string CommandList() {
+    return HelpLines([](const TCommandRow&, std::string_view) { return true; }, {});
+}
+
+std::string CommandHelp(std::string_view Words) {
+    return HelpLines(
+        [](const TCommandRow& Row, std::string_view W) {
+            return Row.Words == W || (Row.Words.starts_with(W) && Row.Words[W.size()] == ' ');
+        },
+        Words);
+}
+
+} // namespace Scenario

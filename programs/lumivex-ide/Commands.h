@@ -1,0 +1,31 @@
+#pragma once
+// The commands of lumivex-ide's scenarios and shell, one row each: the reader, the
+// runner, the help and the shell's completion all read this table. A new command is
+// a row and its runner in Commands.cpp.
+
+#include "Scenario.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Scenario {
+
+// The kinds of the keyword arguments, each in the order of its row's shape.
+enum class TDesktop { Project, Default };              // desktop project|default
+enum class TIdeForm { Watches, Eval };                 // activate watches|eval
+enum class TShowWhat { Watches, Menu, Eval, Windows }; // show watches|menu|eval|windows
+enum class TWindowState { Visible, Hidden, Absent };   // expect window EXPR visible|...
+
+std::span<const TCommandRow> Commands();
+
+// The reader of Scenario.h with this table.
+TCommand ParseLine(const std::string& FileName, int Line, std::string_view Text);
+TScript ParseScript(const std::string& FileName, std::string_view Text);
+
+// Every command's usage and help line, one a line, aligned.
+std::string CommandList();
+// The rows whose words begin with Words ("close", "expect window"); empty when none.
+std::string CommandHelp(std::string_view Words);
+
+} // namespace Scenario

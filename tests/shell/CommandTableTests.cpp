@@ -1,0 +1,199 @@
+// The table of commands: the README documents every row and nothing else; lines are
+// read into their rows and keyword kinds; help and the version facts read the tables.
+
+#include "Commands.h"
+
+#include <Ide/IdeVersions.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+using namespace Scenario;
+using namespace Ide;
+
+namespace {
+
+// The usages in the first column of the README's tables of the scenario language:
+// each `...` there, with "\|" read as "|".
+std::set<std::string> DocumentedUsages() {
+    std::ifstream In(LUMIVEX_README);
+    std::stringstream Text;
+    Text << In.rdbuf();
+    std::string Readme = Text.str();
+    std::size_t Start = Readme.find("### Scenario language");
+    std::size_t End = Readme.find("\n### ", Start + 1);
+    std::istringstream Section(Readme.substr(Start, End - Start));
+    std::set<std::string> R;
+    for (std::string Line; std::getline(Section, Line);) {
+        if (!Line.starts_with("| `"))
+            continue;
+        // The first cell ends at the first "|" that is not escaped.
+        std::size_t Cell = 2;
+        while (Cell < Line.size() && !(Line[Cell] == '|' && Line[Cell - 1] != '\\'))
+            ++Cell;
+        std::string First = Line.substr(2, Cell - 2);
+        for (std::size_t Open = First.find('`'); Open != std::string::npos;
+             Open = First.find('`', Open + 1)) {
+            std::size_t Close = First.find('`', Open + 1);
+            std::string Usage = First.substr(Open + 1, Close - Open - 1);
+            for (std::size_t Bar; (Bar = Usage.find("\\|")) != std::string::npos;)
+                Usage.erase(Bar, 1);
+            R.insert(Usage);
+            Open = Close;
+        }
+    }
+    return R;
+}
+
+} // namespace
+
+TEST(CommandTable, ReadmeDocumentsEveryRowAndNothingElse) {
+    std::set<std::string> Rows;
+    for (const auto& Row : Commands())
+        Rows.insert(Row.Usage());
+    auto Documented = DocumentedUsages();
+    for (const auto& U : Rows)
+        EXPECT_TRUE(Documented.count(U)) << "not in the README's tables: " << U;
+    for (const auto& U : Documented)
+        EXPECT_TRUE(Rows.count(U)) << "in the README but not a command: " << U;
+}
+
+TEST(CommandTable, EachUsageIsOneRowWithHelp) {
+    std::set<std::string> Seen;
+    for (const auto& Row : Commands()) {
+        EXPECT_TRUE(Seen.insert(Row.Usage()).second) << Row.Usage();
+        EXPECT_FALSE(Row.Help.empty()) << Row.Usage();
+        EXPECT_NE(Row.Parse, nullptr) << Row.Usage();
+        EXPECT_NE(Row.Run, nullptr) << Row.Usage();
+    }
+}
+
+namespace {
+
+struct TReadCase {
+    const char* Name;
+    const char* Line;
+    const char* Usage; // the row that takes the line
+    int Choice;        // its keyword's kind, where it has one
+};
+
+void PrintTo(const TReadCase& C, std::ostream* Os) {
+    *Os << C.Line;
+}
+
+class LinesReadIntoRows : public testing::TestWithParam<TReadCase> {};
+
+} // namespace
+
+TEST_P(LinesReadIntoRows, TheRowAndTheKind) {
+    const auto& P = GetParam();
+    TCommand C = ParseLine("t.ide", 1, P.Line);
+    ASSERT_NE(C.Row, nullptr);
+    EXPECT_EQ(C.Row->Usage(), P.Usage);
+    EXPECT_EQ(C.Choice, P.Choice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LinesReadIntoRows,
+    testing::Values(
+        TReadCase{"Ide2005", "ide 2005", "ide 2005|2006|2007", int(Ide::TIdeVersion::d2005)},
+        TReadCase{"Ide2007", "ide 2007", "ide 2005|2006|2007", int(Ide::TIdeVersion::d2007)},
+        TReadCase{"DesktopDefault", "desktop default", "desktop project|default",
+                  int(TDesktop::Default)},
+        TReadCase{"ActivateEval", "activate eval", "activate watches|eval", int(TIdeForm::Eval)},
+        TReadCase{"ShowWindows", "show windows", "show watches|menu|eval|windows",
+                  int(TShowWhat::Windows)},
+        TReadCase{"ShowMenu", "show menu", "show watches|menu|eval|windows", int(TShowWhat::Menu)},
+        TReadCase{"FocusNoneOverFocus", "focus none", "focus none", 0},
+        TReadCase{"FocusRow", "focus nonesuch", "focus EXPR", 0},
+        TReadCase{"WindowText", "expect window A = B hidden", "expect window EXPR = TEXT", 0},
+        TReadCase{"WindowState", "expect window A B hidden",
+                  "expect window EXPR visible|hidden|absent", int(TWindowState::Hidden)},
+        TReadCase{"HelpAlone", "help", "help", 0},
+        TReadCase{"HelpCommand", "help close", "help COMMAND", 0},
+        TReadCase{"LongestWords", "close window Greeting", "close window EXPR", 0}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(CommandTable, ArgumentsAreReadWithTheLine) {
+    TCommand W = ParseLine("t.ide", 3, "expect window A B = x\\ty");
+    EXPECT_EQ(W.Expr, u"A B");
+    EXPECT_EQ(W.Text, u"x\ty");
+    TCommand S = ParseLine("t.ide", 4, "expect window Some Caption absent");
+    EXPECT_EQ(S.Expr, u"Some Caption");
+    EXPECT_EQ(S.Kind<TWindowState>(), TWindowState::Absent);
+}
+
+namespace {
+
+struct TRefusalCase {
+    const char* Name;
+    const char* Line;
+    const char* Message;
+};
+
+void PrintTo(const TRefusalCase& C, std::ostream* Os) {
+    *Os << C.Line;
+}
+
+class UnusableLines : public testing::TestWithParam<TRefusalCase> {};
+
+} // namespace
+
+TEST_P(UnusableLines, NameTheLineAndWhatIsWrong) {
+    const auto& P = GetParam();
+    try {
+        ParseLine("t.ide", 7, P.Line);
+        FAIL() << "read: " << P.Line;
+    } catch (const EScriptError& E) {
+        EXPECT_EQ(std::string(E.what()), std::string("t.ide:7: ") + P.Message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UnusableLines,
+    testing::Values(
+        TRefusalCase{"UnknownWord", "walk", "unknown command 'walk'"},
+        TRefusalCase{"OneRowFamily", "open eval", "expected 'open watches', got 'open eval'"},
+        TRefusalCase{"Family", "close all",
+                     "unknown command 'close all': 'close' is followed by watches, window, eval"},
+        TRefusalCase{"BadKeyword", "show all",
+                     "expected 'show watches|menu|eval|windows', got 'all'"},
+        TRefusalCase{"BadVersion", "ide 2010", "expected 'ide 2005|2006|2007', got '2010'"},
+        TRefusalCase{"SharedWordsNeitherShape", "expect window A shown",
+                     "expected 'expect window EXPR = TEXT' or 'expect window EXPR "
+                     "visible|hidden|absent', got 'A shown'"},
+        // The shape was recognised: its own error, not the rows' list.
+        TRefusalCase{"SharedWordsBadEscape", "expect window A = \\q",
+                     "bad escape '\\q' (known: \\r \\n \\t \\\\ \\uXXXX)"},
+        TRefusalCase{"NoArgument", "unload now", "'unload' takes no argument"}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(CommandHelp, ListsEveryRowAndTheFamilyAsked) {
+    std::string All = CommandList();
+    for (const auto& Row : Commands())
+        EXPECT_NE(All.find(Row.Usage()), std::string::npos) << Row.Usage();
+    std::string Close = CommandHelp("close");
+    EXPECT_NE(Close.find("close window EXPR"), std::string::npos);
+    EXPECT_NE(Close.find("close eval"), std::string::npos);
+    EXPECT_EQ(Close.find("open watches"), std::string::npos);
+    EXPECT_EQ(CommandHelp("clo"), "");
+}
+
+TEST(IdeVersions, NamesAndTheServicesEachAnswers) {
+    EXPECT_EQ(IdeVersionNames("|"), "2005|2006|2007");
+    ASSERT_NE(FindIdeVersion("2006"), nullptr);
+    EXPECT_EQ(FindIdeVersion("2006")->Version, TIdeVersion::d2006);
+    EXPECT_EQ(FindIdeVersion("2010"), nullptr);
+    using ToolsApi::IOTAServices;
+    EXPECT_TRUE(AnswersServicesIID(TIdeVersion::d2005, IOTAServices::IID2005));
+    EXPECT_FALSE(AnswersServicesIID(TIdeVersion::d2006, IOTAServices::IID2007));
+    EXPECT_TRUE(AnswersServicesIID(TIdeVersion::d2007, IOTAServices::IID2005));
+    EXPECT_TRUE(AnswersServicesIID(TIdeVersion::d2007, IOTAServices::IID2007));
+    EXPECT_EQ(ProvidedPackages(TIdeVersion::d2005).front(), "rtl90");
+    EXPECT_EQ(ProvidedPackages(TIdeVersion::d2007).back(), "designide100");
+}
