@@ -60,7 +60,8 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
         Status = Compiler.ExitStatus();
     }
     if (Status != 0 || !std::filesystem::exists(Program, Ec)) {
-        // The compiler's own FILE(LINE,COL) messages, as FILE:LINE: text.
+        // The compiler's own FILE(LINE,COL) Error|Fatal: messages, as FILE:LINE: text;
+        // its summary and its driver's lines say nothing more.
         std::string Messages;
         std::size_t At = 0;
         while (At < Output.size()) {
@@ -68,16 +69,16 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
             std::string Line = Output.substr(At, End == std::string::npos ? End : End - At);
             At = End == std::string::npos ? Output.size() : End + 1;
             std::size_t Open = Line.find('(');
-            std::size_t Close = Line.find(") ", Open == std::string::npos ? 0 : Open);
-            if (Open == std::string::npos || Close == std::string::npos ||
-                Line.find("Error") == std::string::npos) {
-                if (Line.starts_with("Fatal:") || Line.starts_with("Error:"))
-                    Messages += Line + "\n";
+            std::size_t Close = Open == std::string::npos ? Open : Line.find(") ", Open);
+            if (Close == std::string::npos)
                 continue;
-            }
+            std::string Text = Line.substr(Close + 2);
+            if (!(Text.starts_with("Error: ") || Text.starts_with("Fatal: ")) ||
+                Text.find("errors compiling module") != std::string::npos)
+                continue;
             std::string Place = Line.substr(Open + 1, Close - Open - 1);
-            std::string LineNo = Place.substr(0, Place.find(','));
-            Messages += Line.substr(0, Open) + ":" + LineNo + ": " + Line.substr(Close + 2) + "\n";
+            Messages +=
+                Line.substr(0, Open) + ":" + Place.substr(0, Place.find(',')) + ": " + Text + "\n";
         }
         if (Messages.empty())
             Messages = Output;
