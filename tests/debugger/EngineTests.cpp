@@ -11,7 +11,9 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Ide;
 
@@ -300,6 +302,35 @@ TEST_F(Engine, ClosingTheIdeEndsEverything) {
     Ide.reset();
     ExpectAllGone(Pids);
     Ide = std::make_unique<TEmulatedIde>(TIdeVersion::d2007);
+}
+
+// Even when the IDE dies without a chance to end them: gdb gets SIGTERM from the
+// kernel and takes its debuggee, running free of breakpoints, with it.
+TEST(EngineCrash, NothingOutlivesAKilledIde) {
+    TPrivateFolder Folder;
+    auto Program = BuildPascalProgram(Programs + "/Forever.pas", Folder.Path(), LUMIVEX_FPC);
+    std::string Output = (Folder.Path() / "output.txt").string();
+    std::ofstream(Output).flush();
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    pid_t Ide = ::fork();
+    ASSERT_GE(Ide, 0);
+    if (Ide == 0) {
+        ::close(Pipe[0]);
+        TGdbSession S(Options().Gdb, Program.string(), {}, Output);
+        S.Command("-exec-run");
+        auto Pids = S.Pids();
+        [[maybe_unused]] auto W = ::write(Pipe[1], Pids.data(), Pids.size() * sizeof(pid_t));
+        ::raise(SIGKILL);
+    }
+    ::close(Pipe[1]);
+    pid_t Pids[2] = {0, 0};
+    ssize_t N = ::read(Pipe[0], Pids, sizeof Pids);
+    ::close(Pipe[0]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Ide, &Status, 0), Ide);
+    ASSERT_EQ(N, static_cast<ssize_t>(sizeof Pids)) << "the program did not start";
+    ExpectAllGone({Pids[0], Pids[1]});
 }
 
 } // namespace

@@ -51,7 +51,8 @@ std::string SignalName(int Signal) {
     return Abbrev != nullptr ? std::string("SIG") + Abbrev : "signal " + std::to_string(Signal);
 }
 
-TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErrors) {
+TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErrors,
+                             int DeathSignal) {
     if (Argv.empty() || Argv[0].empty())
         throw EChildProcessError("no program to start");
     // A write to a child that has gone must be an error, not the end of us.
@@ -70,7 +71,7 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErr
     if (FPid == 0) {
         // Only async-signal-safe calls until exec.
         ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::prctl(PR_SET_PDEATHSIG, DeathSignal);
         if (::getppid() != Parent)
             ::_exit(127);
         ::dup2(In.Fd[0], 0);

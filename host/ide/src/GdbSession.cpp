@@ -55,7 +55,8 @@ TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
                                      Program};
     Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
     try {
-        FGdb = std::make_unique<TChildProcess>(Argv);
+        // Should we die, gdb gets SIGTERM, on which it kills its debuggee and leaves.
+        FGdb = std::make_unique<TChildProcess>(Argv, false, SIGTERM);
     } catch (const EChildProcessError& E) {
         throw EDebuggerError(std::string("the debugger cannot start: ") + E.what());
     }

@@ -3,6 +3,7 @@
 // the destructor ends it (and its process group) by pid and reaps it.
 
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,9 +27,11 @@ public:
     // Starts Argv[0] (looked up on PATH when it has no '/') with Argv as its
     // arguments, its standard input, output and error on pipes (error merged into
     // output when MergeErrors). The child leads a process group of its own, so that
-    // whatever it starts is ended with it, and is killed if this process dies.
+    // whatever it starts is ended with it, and gets DeathSignal if this process dies
+    // (SIGTERM for a child that ends what it started itself, as gdb does).
     // Raises EChildProcessError when the program cannot be started.
-    explicit TChildProcess(const std::vector<std::string>& Argv, bool MergeErrors = false);
+    explicit TChildProcess(const std::vector<std::string>& Argv, bool MergeErrors = false,
+                           int DeathSignal = SIGKILL);
     // Ends the child (Terminate) if it is still running.
     ~TChildProcess();
     TChildProcess(const TChildProcess&) = delete;
