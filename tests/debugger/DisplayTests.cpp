@@ -3,6 +3,7 @@
 #include <Ide/DebuggerDisplay.h>
 
 #include <Rtl/FormatSettings.h>
+#include <Rtl/SysUtils.h>
 #include <u_LumivexHandler.h>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                      u"(X: 1; Y: 2; Name: '')"},
         TDisplayCase{"Array", "A", "{1, 2, 3}", u"(1, 2, 3)"},
         TDisplayCase{"EmptyAggregate", "A", "{}", u"()"},
+        TDisplayCase{"SetByNames", "Col", "[CLRED, CLBLUE]", u"[clRed, clBlue]"},
+        TDisplayCase{"EmptySet", "Col", "[]", u"[]"},
+        TDisplayCase{"SetInRecord", "Pt", "{X = 1, Y = [CLGREEN], NAME = 0x0}",
+                     u"(X: 1; Y: [clGreen]; Name: '')"},
+        TDisplayCase{"OptimizedOut", "I", "<optimized out>", u"<optimized out>"},
         TDisplayCase{"NotGdbNotation", "A", "<error: Cannot access memory>",
                      u"<error: Cannot access memory>"},
         // The IDE's own modifiers, applied to gdb's value.
@@ -108,6 +114,27 @@ INSTANTIATE_TEST_SUITE_P(
         TDisplayCase{"UnquoteLeavesDisplay", "Greeting", "0x1 'a'#13#10'b'", u"'a'#$D#$A'b'", u"U"},
         TDisplayCase{"DateTimeLeavesDisplay", "When", "39448.75", u"39448.75", u"T"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Texts that are not gdb's notation come back as they are, whatever they hold.
+class NotNotation : public testing::TestWithParam<std::pair<const char*, std::string>> {};
+
+TEST_P(NotNotation, ComesBackAsItIs) {
+    TDisplayContext Context;
+    const std::string& Text = GetParam().second;
+    EXPECT_EQ(GdbValueToDisplay(Text, "E", Context), Rtl::Utf8ToUtf16(Text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, NotNotation,
+    testing::Values(std::pair{"UnclosedRecord", std::string("{X = 1, Y = ")},
+                    std::pair{"UnclosedQuote", std::string("0x1 'abc")},
+                    std::pair{"CodeWithoutDigits", std::string("'a'#")},
+                    std::pair{"PointerSymbolUnclosed", std::string("0x10 <sym")},
+                    std::pair{"MissingSeparator", std::string("{1 2}")},
+                    std::pair{"TrailingText", std::string("'a' b")},
+                    std::pair{"Empty", std::string()},
+                    std::pair{"TooDeep", std::string(100'000, '{') + std::string(100'000, '}')}),
+    [](const auto& Info) { return std::string(Info.param.first); });
 
 struct TErrorCase {
     const char* Name;

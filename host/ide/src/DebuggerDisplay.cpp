@@ -15,13 +15,18 @@ namespace Ide {
 namespace {
 
 // One value of gdb's Pascal notation.
+struct TNodeItem;
 struct TNode {
     enum class TKind { Scalar, Text, Char, Pointer, Aggregate };
     TKind Kind = TKind::Scalar;
     std::string Scalar;               // as gdb wrote it; a pointer's hex address
     std::vector<std::uint32_t> Codes; // a text's character codes, a quoted run as bytes
     bool Truncated = false;           // gdb cut a long text short
-    std::vector<std::pair<std::string, TNode>> Items; // named for a record's fields
+    std::vector<TNodeItem> Items;     // named for a record's fields
+};
+struct TNodeItem {
+    std::string Name; // empty in arrays
+    TNode Value;
 };
 
 bool IsDigit(char C) {
@@ -94,8 +99,18 @@ public:
             return N;
         }
         FPos = Start;
-        while (!AtEnd() && Peek() != ',' && Peek() != '}')
-            ++FPos;
+        // A set, "[CLRED, CLBLUE]", is one scalar; "<optimized out>" another; anything
+        // else ends at a blank.
+        char Close = Peek() == '[' ? ']' : Peek() == '<' ? '>' : '\0';
+        if (Close != '\0') {
+            std::size_t End = FText.find(Close, FPos);
+            if (End == std::string_view::npos)
+                return std::nullopt;
+            FPos = End + 1;
+        } else {
+            while (!AtEnd() && Peek() != ',' && Peek() != '}' && Peek() != ' ')
+                ++FPos;
+        }
         TNode N;
         N.Scalar = std::string(FText.substr(Start, FPos - Start));
         if (N.Scalar.empty())
@@ -147,11 +162,15 @@ private:
     }
 
     std::optional<TNode> Aggregate() {
+        // gdb nests as deep as the program's types; far deeper is no value of a program.
+        if (++FDepth > 64)
+            return std::nullopt;
         TNode N;
         N.Kind = TNode::TKind::Aggregate;
         ++FPos;
         if (Peek() == '}') {
             ++FPos;
+            --FDepth;
             return N;
         }
         for (;;) {
@@ -166,9 +185,10 @@ private:
             auto Item = Value();
             if (!Item)
                 return std::nullopt;
-            N.Items.emplace_back(std::move(Name), std::move(*Item));
+            N.Items.push_back({std::move(Name), std::move(*Item)});
             if (Peek() == '}') {
                 ++FPos;
+                --FDepth;
                 return N;
             }
             if (!LooksAt(", "))
@@ -179,6 +199,7 @@ private:
 
     std::string_view FText;
     std::size_t FPos = 0;
+    int FDepth = 0;
 };
 
 // The text's characters: bytes that make UTF-8 become their characters, wide codes
@@ -408,7 +429,7 @@ private:
     }
 
     std::u16string Aggregate(const TNode& N, const std::string& Path) {
-        bool Record = !N.Items.empty() && !N.Items.front().first.empty();
+        bool Record = !N.Items.empty() && !N.Items.front().Name.empty();
         // ,S: an array of characters reads as one string.
         if (FFormat.AsString && !Record && !N.Items.empty()) {
             std::vector<std::uint32_t> Codes;
@@ -471,6 +492,18 @@ private:
             else
                 V = std::strtold(S.c_str(), nullptr);
             return FormatDebuggerFloat(V, Kind, FContext.DecimalSeparator, FFormat.Digits);
+        }
+        if (S.size() >= 2 && S.front() == '[' && S.back() == ']') {
+            std::u16string R = u"[";
+            std::string_view Items = std::string_view(S).substr(1, S.size() - 2);
+            for (std::size_t At = 0; At < Items.size();) {
+                std::size_t End = std::min(Items.find(", ", At), Items.size());
+                if (At > 0)
+                    R += u", ";
+                R += Wide(NameOf(std::string(Items.substr(At, End - At))));
+                At = End + 2;
+            }
+            return R + u"]";
         }
         if (IsIdentStart(S[0])) {
             bool Ident = true;

@@ -22,6 +22,7 @@ var
   Small: Single;
   Done: Boolean;
   Color: TColor;
+  Colors: set of TColor;
   Point: TPoint3;
   Numbers: array[0..2] of Integer;
   Count: Integer;
@@ -44,6 +45,7 @@ begin
   Small := 0.1;
   Done := True;
   Color := clGreen;
+  Colors := [clRed, clBlue];
   Point.X := 1;
   Point.Y := 2;
   Point.Name := 'pt';
