@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -63,12 +65,35 @@ void ExpectAllGone(const std::vector<pid_t>& Pids) {
         EXPECT_TRUE(Gone(P)) << "process " << P << " outlived its session";
 }
 
+// Our own children, from /proc: none may be left, reaped or not (the compiler and gdb
+// are ours; a debuggee is gdb's and among the session's pids).
+std::vector<pid_t> Children() {
+    std::vector<pid_t> R;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
+        std::string Name = Entry.path().filename().string();
+        if (Name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream Stat(Entry.path() / "stat");
+        std::string Line;
+        if (!std::getline(Stat, Line) || Line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+        char State = 0;
+        pid_t Parent = 0;
+        Fields >> State >> Parent;
+        if (Parent == ::getpid())
+            R.push_back(std::stoi(Name));
+    }
+    return R;
+}
+
 class Engine : public testing::Test {
 protected:
     void TearDown() override {
         Ide.reset();
         Win::ProcessMessages();
         ExpectAllGone(Pids);
+        EXPECT_EQ(Children(), std::vector<pid_t>());
     }
     TDebugSession& Start(const std::string& Program, TDebugOptions O = Options()) {
         auto& S = Ide->StartDebugging(O, Programs + "/" + Program, {});

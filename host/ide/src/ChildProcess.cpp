@@ -103,7 +103,7 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErr
     FInput = In.Take(1);
     FOutput = Out.Take(0);
     FErrors = MergeErrors ? -1 : Err.Take(0);
-    for (int Fd : {FOutput, FErrors})
+    for (int Fd : {FInput, FOutput, FErrors})
         if (Fd >= 0)
             ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) | O_NONBLOCK);
 }
@@ -119,11 +119,19 @@ void TChildProcess::CloseInput() {
     CloseFd(FInput);
 }
 
-bool TChildProcess::Write(std::string_view Text) {
+bool TChildProcess::Write(std::string_view Text, TDeadline Deadline) {
     while (!Text.empty() && FInput >= 0) {
         ssize_t N = ::write(FInput, Text.data(), Text.size());
         if (N < 0 && errno == EINTR)
             continue;
+        if (N < 0 && errno == EAGAIN) {
+            // A child that does not read fills the pipe: we wait for room, bounded.
+            pollfd Fd = {FInput, POLLOUT, 0};
+            int R = ::poll(&Fd, 1, MillisecondsUntil(Deadline));
+            if (R == 0 || (R < 0 && errno != EINTR))
+                return false;
+            continue;
+        }
         if (N <= 0)
             return false;
         Text.remove_prefix(static_cast<std::size_t>(N));

@@ -154,10 +154,10 @@ TGdbAnswer TGdbSession::Command(const std::string& Command) {
     unsigned long Token = ++FToken;
     std::string Waiting =
         "waiting for the answer to '" + Command + "' (" + Seconds(FOptions.AnswerBound) + ")";
-    if (!FGdb->Write(std::to_string(Token) + Command + "\n"))
+    auto Deadline = TClock::now() + FOptions.AnswerBound;
+    if (!FGdb->Write(std::to_string(Token) + Command + "\n", Deadline))
         Lost("gdb does not read its commands any more");
     TGdbAnswer A;
-    auto Deadline = TClock::now() + FOptions.AnswerBound;
     for (;;) {
         TMiRecord R = Next(Deadline, Waiting);
         if (R.Kind == TMiRecordKind::Console) {
@@ -194,7 +194,7 @@ TStopEvent TGdbSession::Resume(const std::string& Command) {
 void TGdbSession::Close() {
     if (!FGdb)
         return;
-    if (FGdb->Write(std::to_string(++FToken) + "-gdb-exit\n")) {
+    if (FGdb->Write(std::to_string(++FToken) + "-gdb-exit\n", TClock::now() + FOptions.ExitBound)) {
         // gdb kills its debuggee on the way out; it gets the bound to do so.
         std::string Rest = FBuffer;
         FGdb->ReadAll(Rest, FErrors, TClock::now() + FOptions.ExitBound);

@@ -39,8 +39,9 @@ public:
 
     pid_t Pid() const { return FPid; }
 
-    // Writes all of Text to the child's input; false when the child no longer reads.
-    bool Write(std::string_view Text);
+    // Writes all of Text to the child's input; false when the child no longer reads or
+    // has not taken it all by Deadline.
+    bool Write(std::string_view Text, TDeadline Deadline);
     enum class TReadResult { Data, Timeout, Closed };
     // Appends what the child has written to its output (and its error, to Errors)
     // until something arrives, the output is closed or Deadline passes.
