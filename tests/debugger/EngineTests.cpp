@@ -243,6 +243,33 @@ TEST_F(Engine, ExitsBeforeTheBreakpoint) {
     ExpectIdeWorks();
 }
 
+TEST_F(Engine, ProgramTakesItsArguments) {
+    auto& S = Ide->StartDebugging(Options(), Programs + "/Exits.pas", {"one", "it's\\\"2\""});
+    S.Run();
+    Remember(S);
+    EXPECT_EQ(S.Describe(), "the program exited with code 5");
+    // gdb runs the program without a shell, which would split this one.
+    EXPECT_THROW(Ide->StartDebugging(Options(), Programs + "/Exits.pas", {"two words"}),
+                 EDebuggerError);
+}
+
+// An executable is debugged as it is; its breakpoints name their file.
+TEST_F(Engine, DebugsAnExecutable) {
+    TPrivateFolder Folder;
+    auto Program = BuildPascalProgram(Programs + "/Types.pas", Folder.Path(), LUMIVEX_FPC);
+    auto& S = Ide->StartDebugging(Options(), Program.string(), {});
+    try {
+        S.Break("12");
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "'break 12' needs a file: the program was not built from a source");
+    }
+    S.Break("Types.pas:" + std::to_string(LineOf("Types.pas", "{ STOP }")));
+    EXPECT_EQ(S.Run().Reason, TStopEvent::TReason::Breakpoint);
+    Remember(S);
+    EXPECT_EQ(S.Evaluate(u"Count"), u"-7");
+}
+
 TEST_F(Engine, CrashStopsWithTheSignal) {
     auto& S = Start("Crash.pas");
     const TStopEvent& E = S.Run();

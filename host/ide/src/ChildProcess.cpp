@@ -13,6 +13,8 @@
 
 namespace Ide {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 void CloseFd(int& Fd) {
@@ -208,15 +210,15 @@ bool TChildProcess::Exited() {
 
 bool TChildProcess::WaitExit(TDeadline Deadline) {
     // A child's exit has no descriptor to poll; short naps bounded by the deadline.
-    for (auto Nap = std::chrono::microseconds(200);; Nap = std::min(Nap * 2, Nap.max())) {
+    for (std::chrono::microseconds Nap(200);;
+         Nap = std::min<std::chrono::microseconds>(Nap * 2, 20ms)) {
         if (Exited())
             return true;
         auto Now = std::chrono::steady_clock::now();
         if (Now >= Deadline)
             return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            std::min<std::chrono::microseconds>(Nap, std::chrono::milliseconds(20)),
-            Deadline - Now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(Nap, Deadline - Now));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -185,8 +186,11 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression) {
                               ? Memory->Items.front().second.Get("contents")
                               : std::string();
         std::string Raw;
-        for (std::size_t I = 0; I + 1 < Hex.size(); I += 2)
-            Raw += static_cast<char>(std::stoi(Hex.substr(I, 2), nullptr, 16));
+        for (std::size_t I = 0; I + 1 < Hex.size(); I += 2) {
+            unsigned Byte = 0;
+            std::from_chars(Hex.data() + I, Hex.data() + I + 2, Byte, 16);
+            Raw += static_cast<char>(Byte);
+        }
         return MemoryDumpDisplay(Raw);
     }
     TGdbAnswer A = Ask(E);

@@ -51,9 +51,12 @@ TStopEvent StopEventOf(const TMiRecord& Stopped) {
 TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
                          const std::vector<std::string>& Arguments, const std::string& OutputFile)
     : FOptions(std::move(Options)) {
-    std::vector<std::string> Argv = {FOptions.GdbPath, "--interpreter=mi", "-nx", "-q", "--args",
-                                     Program};
-    Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
+    for (const auto& A : Arguments)
+        if (A.empty() || A.find_first_of(" \t\n\r") != std::string::npos)
+            throw EDebuggerError("the argument '" + A +
+                                 "' cannot reach the program: gdb runs it without a shell, "
+                                 "which splits arguments at blanks");
+    std::vector<std::string> Argv = {FOptions.GdbPath, "--interpreter=mi", "-nx", "-q", Program};
     try {
         // Should we die, gdb gets SIGTERM, on which it kills its debuggee and leaves.
         FGdb = std::make_unique<TChildProcess>(Argv, false, SIGTERM);
@@ -69,11 +72,18 @@ TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
         if (A.Failed())
             Lost("gdb refused '" + std::string(Setting) + "': " + A.Error());
     }
+    // Without a shell gdb splits the arguments at blanks, and takes them as they are.
+    if (!Arguments.empty()) {
+        std::string Line;
+        for (const auto& A : Arguments)
+            Line += (Line.empty() ? "" : " ") + A;
+        TGdbAnswer Args = Command("-exec-arguments " + Line);
+        if (Args.Failed())
+            Lost("gdb refused the program's arguments: " + Args.Error());
+    }
     TGdbAnswer Tty = Command("-inferior-tty-set " + QuoteMiCString(OutputFile));
     if (Tty.Failed())
         Lost("gdb cannot send the program's output to " + OutputFile + ": " + Tty.Error());
-    TGdbAnswer File = Command("-file-list-exec-source-file");
-    (void)File; // a program without debug information still runs
 }
 
 TGdbSession::~TGdbSession() {

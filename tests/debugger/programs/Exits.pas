@@ -1,5 +1,6 @@
 program Exits;
-{ Ends with exit code 3 before the line its tests break at is ever reached. }
+{ Ends with exit code 3 plus the number of its arguments, before the line its tests
+  break at is ever reached. }
 
 procedure Never;
 begin
@@ -9,5 +10,5 @@ end;
 begin
   if ParamCount > 100 then
     Never;
-  Halt(3);
+  Halt(3 + ParamCount);
 end.
