@@ -17,7 +17,6 @@ namespace Scenario {
 
 namespace {
 
-using C_ = const TCommand;
 using TC = TCompletion;
 
 std::u16string Wide(std::string_view S) {
@@ -96,17 +95,17 @@ void ReadWindowState(TLineParser& P, TCommand& C) {
 
 // ---- Runners ---------------------------------------------------------------------
 
-void RunIde(TRunner& R, C_& C) {
+void RunIde(TRunner& R, const TCommand& C) {
     R.StartIde(C.Kind<Ide::TIdeVersion>());
 }
 
-void RunLocale(TRunner&, C_& C) {
+void RunLocale(TRunner&, const TCommand& C) {
     Rtl::TFormatSettings Settings;
     Rtl::TryGetLocaleFormatSettings(C.Text, Settings); // checked when read
     Rtl::SetFormatSettings(Settings);
 }
 
-void RunLoad(TRunner& R, C_& C) {
+void RunLoad(TRunner& R, const TCommand& C) {
     std::string Name = Rtl::Utf16ToUtf8(C.Text);
     std::filesystem::path Path = Name;
     if (Name.find('/') == std::string::npos)
@@ -119,45 +118,45 @@ void RunLoad(TRunner& R, C_& C) {
     }
 }
 
-void RunUnload(TRunner& R, C_&) {
+void RunUnload(TRunner& R, const TCommand&) {
     R.CurrentIde().UnloadPackage();
 }
 
-void RunDesktop(TRunner& R, C_& C) {
+void RunDesktop(TRunner& R, const TCommand& C) {
     if (C.Kind<TDesktop>() == TDesktop::Project)
         R.CurrentIde().LoadProjectDesktop();
     else
         R.CurrentIde().LoadDefaultDesktop();
 }
 
-void RunWait(TRunner& R, C_& C) {
+void RunWait(TRunner& R, const TCommand& C) {
     R.CurrentIde();
     Win::AdvanceClock(static_cast<std::uint64_t>(C.Number));
 }
 
-void RunWatch(TRunner& R, C_& C) {
+void RunWatch(TRunner& R, const TCommand& C) {
     R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
     R.SessionWatches().push_back(C.Expr);
     if (auto* W = R.CurrentIde().WatchWindow())
         W->AddWatch(C.Expr);
 }
 
-void RunValue(TRunner& R, C_& C) {
+void RunValue(TRunner& R, const TCommand& C) {
     R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
     if (auto* W = R.CurrentIde().WatchWindow())
         W->WatchTree()->Invalidate();
 }
 
-void RunFocus(TRunner& R, C_& C) {
+void RunFocus(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     R.Watches().WatchTree()->SetFocusedNode(Node);
 }
 
-void RunFocusNone(TRunner& R, C_&) {
+void RunFocusNone(TRunner& R, const TCommand&) {
     R.Watches().WatchTree()->SetFocusedNode(nullptr);
 }
 
-void RunDelete(TRunner& R, C_& C) {
+void RunDelete(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     R.Watches().WatchTree()->DeleteNode(Node);
     // The session forgets it too, or a watch list opened again would list it.
@@ -166,7 +165,7 @@ void RunDelete(TRunner& R, C_& C) {
         All.erase(It);
 }
 
-void RunPopup(TRunner& R, C_& C) {
+void RunPopup(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
     auto& W = R.Watches();
     auto* Menu = W.PopupMenu();
@@ -178,11 +177,11 @@ void RunPopup(TRunner& R, C_& C) {
     Menu->Popup(P.X, P.Y);
 }
 
-void RunPaint(TRunner& R, C_&) {
+void RunPaint(TRunner& R, const TCommand&) {
     R.Watches().WatchTree()->Paint();
 }
 
-void RunMenu(TRunner& R, C_& C) {
+void RunMenu(TRunner& R, const TCommand& C) {
     auto& W = R.Watches();
     auto* Menu = W.PopupMenu();
     auto* Item = Menu != nullptr ? FindItem(Menu->Items(), C.Text) : nullptr;
@@ -195,11 +194,11 @@ void RunMenu(TRunner& R, C_& C) {
     Item->Click();
 }
 
-void RunCloseWatches(TRunner& R, C_&) {
+void RunCloseWatches(TRunner& R, const TCommand&) {
     R.CurrentIde().CloseWatchWindow();
 }
 
-void RunOpenWatches(TRunner& R, C_&) {
+void RunOpenWatches(TRunner& R, const TCommand&) {
     auto& W = R.CurrentIde().OpenWatchWindow();
     // The IDE lists the watches of the window it had; those added while no window
     // was open come after them.
@@ -208,33 +207,33 @@ void RunOpenWatches(TRunner& R, C_&) {
         W.AddWatch(All[I]);
 }
 
-void RunCloseWindow(TRunner& R, C_& C) {
+void RunCloseWindow(TRunner& R, const TCommand& C) {
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     if (Form == nullptr)
         R.Fail(std::string("there is no window captioned ") + Quote(C.Expr));
     Form->Close();
 }
 
-void RunActivate(TRunner& R, C_& C) {
+void RunActivate(TRunner& R, const TCommand& C) {
     if (C.Kind<TIdeForm>() == TIdeForm::Watches)
         R.Watches().SetFocus();
     else
         R.Dialog().SetFocus();
 }
 
-void RunEval(TRunner& R, C_&) {
+void RunEval(TRunner& R, const TCommand&) {
     R.CurrentIde().ShowEvalDialog();
 }
 
-void RunExpression(TRunner& R, C_& C) {
+void RunExpression(TRunner& R, const TCommand& C) {
     R.Dialog().Expression()->SetText(C.Text);
 }
 
-void RunResult(TRunner& R, C_& C) {
+void RunResult(TRunner& R, const TCommand& C) {
     R.Dialog().ResultLine()->SetText(C.Text);
 }
 
-void RunButton(TRunner& R, C_& C) {
+void RunButton(TRunner& R, const TCommand& C) {
     auto* ToolBar = R.Dialog().ToolBar();
     auto* Button = FindToolButton(ToolBar, C.Text);
     if (Button == nullptr)
@@ -243,7 +242,7 @@ void RunButton(TRunner& R, C_& C) {
     Button->Click();
 }
 
-void RunModifier(TRunner& R, C_& C) {
+void RunModifier(TRunner& R, const TCommand& C) {
     auto& D = R.Dialog();
     auto* Button = ModifiersButton(R.IdeOrNull());
     if (Button == nullptr)
@@ -258,15 +257,15 @@ void RunModifier(TRunner& R, C_& C) {
     Item->Click();
 }
 
-void RunEvaluate(TRunner& R, C_&) {
+void RunEvaluate(TRunner& R, const TCommand&) {
     R.Dialog().EvalAction()->Execute();
 }
 
-void RunCloseEval(TRunner& R, C_&) {
+void RunCloseEval(TRunner& R, const TCommand&) {
     R.CurrentIde().CloseEvalDialog();
 }
 
-void RunShow(TRunner& R, C_& C) {
+void RunShow(TRunner& R, const TCommand& C) {
     auto& Ide = R.CurrentIde();
     switch (C.Kind<TShowWhat>()) {
     case TShowWhat::Watches:
@@ -284,16 +283,26 @@ void RunShow(TRunner& R, C_& C) {
     }
 }
 
-void RunHelp(TRunner& R, C_&) {
+void RunHelp(TRunner& R, const TCommand&) {
     R.Out() << CommandList();
 }
 
-void RunHelpCommand(TRunner& R, C_& C) {
+void RunHelpCommand(TRunner& R, const TCommand& C) {
     std::string Words = Rtl::Utf16ToUtf8(C.Text);
     std::string Help = CommandHelp(Words);
     if (Help.empty())
         R.Fail(std::string("there is no command '") + Words + "' (see 'help')");
     R.Out() << Help;
+}
+
+void RunAutoShow(TRunner& R, const TCommand& C) {
+    R.Options().AutoShow = C.Kind<TSwitch>() == TSwitch::On;
+    // Turned on, it draws every window after this command, then what changes.
+    R.ForgetShown();
+}
+
+void RunQuit(TRunner& R, const TCommand&) {
+    R.RequestQuit();
 }
 
 // ---- Debugging a real program ------------------------------------------------------
@@ -346,7 +355,7 @@ Ide::TDebugOptions DebugOptions() {
     return O;
 }
 
-void RunDebug(TRunner& R, C_& C) {
+void RunDebug(TRunner& R, const TCommand& C) {
     std::filesystem::path Program = Rtl::Utf16ToUtf8(C.Text);
     // A relative path is the script's neighbour, or else the working folder's.
     std::filesystem::path Beside = std::filesystem::path(R.FileName()).parent_path() / Program;
@@ -359,7 +368,7 @@ void RunDebug(TRunner& R, C_& C) {
     R.CurrentIde().StartDebugging(DebugOptions(), Program.string(), Args);
 }
 
-void RunBreak(TRunner& R, C_& C) {
+void RunBreak(TRunner& R, const TCommand& C) {
     Session(R).Break(Rtl::Utf16ToUtf8(C.Text));
 }
 
@@ -381,29 +390,29 @@ void Resume(TRunner& R, const Ide::TStopEvent& (Ide::TDebugSession::*Command)())
         R.Out() << "  " << S.Describe() << "\n";
 }
 
-void RunRun(TRunner& R, C_&) {
+void RunRun(TRunner& R, const TCommand&) {
     Resume(R, &Ide::TDebugSession::Run);
 }
-void RunNext(TRunner& R, C_&) {
+void RunNext(TRunner& R, const TCommand&) {
     Resume(R, &Ide::TDebugSession::Next);
 }
-void RunStepInto(TRunner& R, C_&) {
+void RunStepInto(TRunner& R, const TCommand&) {
     Resume(R, &Ide::TDebugSession::Step);
 }
-void RunContinue(TRunner& R, C_&) {
+void RunContinue(TRunner& R, const TCommand&) {
     Resume(R, &Ide::TDebugSession::Continue);
 }
-void RunFinish(TRunner& R, C_&) {
+void RunFinish(TRunner& R, const TCommand&) {
     Resume(R, &Ide::TDebugSession::Finish);
 }
 
-void RunStop(TRunner& R, C_&) {
+void RunStop(TRunner& R, const TCommand&) {
     Session(R);
     R.CurrentIde().StopDebugging();
 }
 
 // A watch that the debugger evaluates: now if the program is stopped, at every stop.
-void RunLiveWatch(TRunner& R, C_& C) {
+void RunLiveWatch(TRunner& R, const TCommand& C) {
     auto& Ide = R.CurrentIde();
     if (auto* S = Ide.Debugger().Session())
         Ide.Debugger().SetValue(C.Expr, S->Evaluate(C.Expr));
@@ -412,7 +421,7 @@ void RunLiveWatch(TRunner& R, C_& C) {
         W->AddWatch(C.Expr);
 }
 
-void RunShowPlace(TRunner& R, C_&) {
+void RunShowPlace(TRunner& R, const TCommand&) {
     R.Out() << Session(R).Place() << "\n";
 }
 
@@ -425,15 +434,15 @@ void ExpectLoaded(TRunner& R, bool Loaded) {
     R.Expect((Package != nullptr) == Loaded, Loaded ? "loaded" : "not loaded", Got);
 }
 
-void RunExpectLoaded(TRunner& R, C_&) {
+void RunExpectLoaded(TRunner& R, const TCommand&) {
     ExpectLoaded(R, true);
 }
 
-void RunExpectNotLoaded(TRunner& R, C_&) {
+void RunExpectNotLoaded(TRunner& R, const TCommand&) {
     ExpectLoaded(R, false);
 }
 
-void RunExpectCell(TRunner& R, C_& C) {
+void RunExpectCell(TRunner& R, const TCommand& C) {
     auto& W = R.Watches();
     auto* Tree = W.WatchTree();
     std::string Expected = std::string("cell ") + Escape(C.Expr) + " = " + Quote(C.Text);
@@ -447,18 +456,18 @@ void RunExpectCell(TRunner& R, C_& C) {
     R.Expect(Painted[Row][1] == C.Text, Expected, Quote(Painted[Row][1]));
 }
 
-void RunExpectWatches(TRunner& R, C_& C) {
+void RunExpectWatches(TRunner& R, const TCommand& C) {
     auto Got = R.Watches().Watches();
     R.Expect(Got == C.List, std::string("watches ") + Listed(C.List), Listed(Got));
 }
 
-void RunExpectMenu(TRunner& R, C_& C) {
+void RunExpectMenu(TRunner& R, const TCommand& C) {
     auto* Menu = R.Watches().PopupMenu();
     auto Got = Captions(Menu != nullptr ? Menu->Items() : nullptr);
     R.Expect(Got == C.List, std::string("menu ") + Listed(C.List), Listed(Got));
 }
 
-void ExpectChecked(TRunner& R, C_& C, bool Checked) {
+void ExpectChecked(TRunner& R, const TCommand& C, bool Checked) {
     auto* Menu = R.Watches().PopupMenu();
     auto* Item = Menu != nullptr ? FindItem(Menu->Items(), C.Text) : nullptr;
     std::string Expected = std::string(Checked ? "checked " : "unchecked ") + Quote(C.Text);
@@ -468,15 +477,15 @@ void ExpectChecked(TRunner& R, C_& C, bool Checked) {
     R.Expect(Item->Checked() == Checked, Expected, Item->Checked() ? "checked" : "unchecked");
 }
 
-void RunExpectChecked(TRunner& R, C_& C) {
+void RunExpectChecked(TRunner& R, const TCommand& C) {
     ExpectChecked(R, C, true);
 }
 
-void RunExpectUnchecked(TRunner& R, C_& C) {
+void RunExpectUnchecked(TRunner& R, const TCommand& C) {
     ExpectChecked(R, C, false);
 }
 
-void RunExpectWindowText(TRunner& R, C_& C) {
+void RunExpectWindowText(TRunner& R, const TCommand& C) {
     std::string Expected = std::string("window ") + Escape(C.Expr) + " = " + Quote(C.Text);
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     if (Form == nullptr)
@@ -487,7 +496,7 @@ void RunExpectWindowText(TRunner& R, C_& C) {
     R.Expect(Memo->GetText() == C.Text, Expected, Quote(Memo->GetText()));
 }
 
-void RunExpectWindowState(TRunner& R, C_& C) {
+void RunExpectWindowState(TRunner& R, const TCommand& C) {
     static constexpr const char* Names[] = {"visible", "hidden", "absent"};
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     TWindowState Got = Form == nullptr   ? TWindowState::Absent
@@ -498,12 +507,12 @@ void RunExpectWindowState(TRunner& R, C_& C) {
              Names[static_cast<int>(Got)]);
 }
 
-void RunExpectWindows(TRunner& R, C_& C) {
+void RunExpectWindows(TRunner& R, const TCommand& C) {
     auto N = static_cast<long long>(ForeignForms(&R.CurrentIde()).size());
     R.Expect(N == C.Number, std::to_string(C.Number) + " windows", std::to_string(N));
 }
 
-void ExpectDialogText(TRunner& R, C_& C, bool IsResult) {
+void ExpectDialogText(TRunner& R, const TCommand& C, bool IsResult) {
     std::string Expected = std::string(IsResult ? "result = " : "expression = ") + Quote(C.Text);
     auto* D = R.CurrentIde().EvalDialog();
     if (D == nullptr)
@@ -512,21 +521,21 @@ void ExpectDialogText(TRunner& R, C_& C, bool IsResult) {
     R.Expect(Got == C.Text, Expected, Quote(Got));
 }
 
-void RunExpectExpression(TRunner& R, C_& C) {
+void RunExpectExpression(TRunner& R, const TCommand& C) {
     ExpectDialogText(R, C, false);
 }
 
-void RunExpectResult(TRunner& R, C_& C) {
+void RunExpectResult(TRunner& R, const TCommand& C) {
     ExpectDialogText(R, C, true);
 }
 
-void RunExpectToolbar(TRunner& R, C_& C) {
+void RunExpectToolbar(TRunner& R, const TCommand& C) {
     auto* D = R.CurrentIde().EvalDialog();
     auto Got = Captions(D != nullptr ? D->ToolBar() : nullptr);
     R.Expect(Got == C.List, std::string("toolbar ") + Listed(C.List), Listed(Got));
 }
 
-void RunExpectModifiers(TRunner& R, C_& C) {
+void RunExpectModifiers(TRunner& R, const TCommand& C) {
     std::vector<std::u16string> Got;
     if (auto* Menu = ModifiersMenu(R.IdeOrNull()))
         Got = Captions(Menu->Items());
@@ -539,8 +548,7 @@ void RunExpectModifiers(TRunner& R, C_& C) {
 // line takes it. The longest words that match a line win ("focus none" over "focus").
 const TCommandRow Table[] = {
     {"ide", "2005|2006|2007", ReadIde, RunIde,
-     "a fresh IDE of that version (the previous one shut down, its package unloaded)",
-     TC::Keywords},
+     "a fresh IDE of that version; the last one shuts down", TC::Keywords},
     {"locale", "NAME", ReadLocale, RunLocale, "the regional settings for the rest of the file"},
     {"load", "PACKAGE", ReadText, RunLoad, "load a package: a deliverable name or a path"},
     {"unload", "", ReadNone, RunUnload, "finalize the package and unmap it"},
@@ -548,7 +556,7 @@ const TCommandRow Table[] = {
      "a project's desktop / the default desktop has loaded", TC::Keywords},
     {"wait", "MS", ReadNumber, RunWait, "emulated time passes; due timers fire"},
     {"watch", "EXPR = DISPLAY", ReadDisplay, RunWatch,
-     "add a watch whose value the debugger displays as DISPLAY"},
+     "add a watch that the debugger displays as DISPLAY"},
     {"watch", "EXPR", ReadExpr, RunLiveWatch,
      "add a watch that the debugger evaluates at every stop", TC::Watches},
     {"value", "EXPR = DISPLAY", ReadDisplay, RunValue, "the value changes, as after a step",
@@ -557,32 +565,33 @@ const TCommandRow Table[] = {
     {"focus none", "", ReadNone, RunFocusNone, "move the watch tree's focus to no row"},
     {"delete", "EXPR", ReadExpr, RunDelete, "delete that watch's row from the watch list",
      TC::Watches},
-    {"popup", "EXPR", ReadExpr, RunPopup,
-     "right-click that row: it takes the focus and the context menu opens", TC::Watches},
+    {"popup", "EXPR", ReadExpr, RunPopup, "right-click that row: focus it, open the menu",
+     TC::Watches},
     {"paint", "", ReadNone, RunPaint, "repaint every row of the watch list now"},
-    {"menu", "CAPTION", ReadText, RunMenu, "open the watch list's context menu and pick that item",
+    {"menu", "CAPTION", ReadText, RunMenu, "pick that item of the watch list's context menu",
      TC::MenuItems},
     {"close watches", "", ReadNone, RunCloseWatches, "destroy the watch list window"},
-    {"open watches", "", ReadNone, RunOpenWatches, "make the watch list window anew and show it"},
+    {"open watches", "", ReadNone, RunOpenWatches, "make and show the watch list window anew"},
     {"close window", "EXPR", ReadExpr, RunCloseWindow, "close the multiline window captioned EXPR"},
     {"activate", "watches|eval", ReadKeyword, RunActivate,
      "make that form the screen's active form", TC::Keywords},
-    {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog (made if there is none)"},
+    {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog, made if need be"},
     {"expression", "TEXT", ReadTyped, RunExpression, "type TEXT over the dialog's expression"},
     {"result", "TEXT", ReadTyped, RunResult, "type TEXT over the dialog's result line"},
-    {"button", "CAPTION", ReadText, RunButton,
-     "press that tool button of the dialog (the face of a drop-down button)", TC::ToolButtons},
-    {"modifier", "CAPTION", ReadText, RunModifier,
-     "open the \"Modifiers\" drop-down and pick that item", TC::Modifiers},
+    {"button", "CAPTION", ReadText, RunButton, "press that tool button of the dialog (its face)",
+     TC::ToolButtons},
+    {"modifier", "CAPTION", ReadText, RunModifier, "pick that item of the \"Modifiers\" drop-down",
+     TC::Modifiers},
     {"evaluate", "", ReadNone, RunEvaluate, "execute the dialog's evaluate action"},
     {"close eval", "", ReadNone, RunCloseEval, "destroy the Evaluate/Modify dialog"},
     {"show", "watches|menu|eval|windows", ReadKeyword, RunShow,
-     "draw the watch list, the menus, the dialog or every form", TC::Keywords},
-    {"show place", "", ReadNone, RunShowPlace,
-     "where the program stopped: FILE:LINE: the source line"},
+     "draw the watch list, menus, dialog or every form", TC::Keywords},
+    {"autoshow", "on|off", ReadKeyword, RunAutoShow,
+     "after each command, draw the windows that changed", TC::Keywords},
+    {"quit", "", ReadNone, RunQuit, "end the session, or the file, here"},
+    {"show place", "", ReadNone, RunShowPlace, "where the program stopped, and its line"},
     {"debug", "PROGRAM [ARGS]", ReadProgram, RunDebug,
-     "debug a program under gdb: an Object Pascal source (built by Free Pascal) or an "
-     "executable"},
+     "debug a Pascal source (built by fpc) or an executable"},
     {"break", "FILE:LINE", ReadFileLine, RunBreak, "a breakpoint at that line"},
     {"break", "LINE", ReadLine, RunBreak, "a breakpoint at that line of the program's source"},
     {"run", "", ReadNone, RunRun, "run the program until a breakpoint, a signal or its end"},
@@ -597,11 +606,10 @@ const TCommandRow Table[] = {
     {"expect loaded", "", ReadNone, RunExpectLoaded, "a package is loaded"},
     {"expect not loaded", "", ReadNone, RunExpectNotLoaded, "no package is loaded"},
     {"expect cell", "EXPR = TEXT", ReadExpectText, RunExpectCell,
-     "the row's value cell shows TEXT (as last painted)", TC::Watches},
+     "the row's value cell, as last painted, shows TEXT", TC::Watches},
     {"expect watches", "LIST", ReadList, RunExpectWatches,
      "the watch list's rows, top to bottom, read LIST"},
-    {"expect menu", "LIST", ReadList, RunExpectMenu,
-     "the watch list's top-level context menu reads LIST"},
+    {"expect menu", "LIST", ReadList, RunExpectMenu, "the watch list's context menu reads LIST"},
     {"expect checked", "CAPTION", ReadText, RunExpectChecked, "that menu item is checked",
      TC::MenuItems},
     {"expect unchecked", "CAPTION", ReadText, RunExpectUnchecked, "that menu item is unchecked",
@@ -638,16 +646,19 @@ namespace {
 
 std::string HelpLines(bool (*Wanted)(const TCommandRow&, std::string_view),
                       std::string_view Words) {
-    std::size_t Width = 0;
-    for (const auto& Row : Table)
-        if (Wanted(Row, Words))
-            Width = std::max(Width, Row.Usage().size());
+    // A usage too long for the column has its help on the next line.
+    constexpr std::size_t Column = 28;
     std::string R;
     for (const auto& Row : Table) {
         if (!Wanted(Row, Words))
             continue;
         std::string U = Row.Usage();
-        R.append("  ").append(U).append(Width - U.size() + 2, ' ').append(Row.Help).append("\n");
+        R.append("  ").append(U);
+        if (U.size() + 4 > Column)
+            R.append("\n").append(Column, ' ');
+        else
+            R.append(Column - 2 - U.size(), ' ');
+        R.append(Row.Help).append("\n");
     }
     return R;
 }

@@ -16,6 +16,7 @@ enum class TDesktop { Project, Default };              // desktop project|defaul
 enum class TIdeForm { Watches, Eval };                 // activate watches|eval
 enum class TShowWhat { Watches, Menu, Eval, Windows }; // show watches|menu|eval|windows
 enum class TWindowState { Visible, Hidden, Absent };   // expect window EXPR visible|...
+enum class TSwitch { On, Off };                        // autoshow on|off
 
 std::span<const TCommandRow> Commands();
 

@@ -72,6 +72,7 @@ public:
     // The watches of the debugger session, which outlive the watch window, as the
     // IDE's do: a window opened again lists them.
     std::vector<std::u16string>& SessionWatches() { return FWatches; }
+    const std::vector<std::u16string>& SessionWatches() const { return FWatches; }
     // A row of the watch list by its expression; fails naming it when there is none.
     VirtualTrees::PVirtualNode WatchRow(std::u16string_view Expr);
     // The command cannot be done: "FILE:LINE: What".

@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Runner.h"
+#include "Shell.h"
 
 #include <DemoScript.h>
 
@@ -25,13 +26,16 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* Usage = R"(Usage: lumivex-ide [OPTIONS]               run the built-in demo
        lumivex-ide [OPTIONS] run FILE...      run scenario files in order
+       lumivex-ide [OPTIONS] shell            type commands, or pipe them in
        lumivex-ide --help | --version
 
 Runs an emulated Delphi IDE that loads the real Lumivex package modules, and shows
 its debugger windows in the terminal. The demo loads Lumivex110 into a Delphi 2007
 IDE and shows what the plug-in adds to the watch list and the Evaluate/Modify
 dialog. A scenario file holds one command a line (see the README); FILE - reads
-standard input.
+standard input. The shell runs each command as it is typed, and on a terminal
+draws the windows that changed after each one; not on a terminal it runs each
+line as it arrives and exits as a scenario does.
 
 Options:
   --package-dir DIR  where the modules named in "load" are found (default: the
@@ -150,13 +154,26 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!Positional.empty() && Positional.front() == "shell") {
+        if (Positional.size() > 1)
+            return UsageError("'shell' takes no file (to run files, use 'run')");
+        Scenario::TShellOptions Shell;
+        Shell.Run = Options;
+        Shell.Terminal = ::isatty(STDIN_FILENO) == 1;
+        Shell.InputFd = STDIN_FILENO;
+        Shell.HistoryFile = Scenario::DefaultHistoryFile();
+        int Status = Scenario::RunShell(Shell, std::cout, std::cerr);
+        return OutputWritten() ? Status : ExitFailed;
+    }
+
     std::vector<Scenario::TScript> Scripts;
     try {
         if (Positional.empty()) {
             Options.Echo = true;
             Scripts.push_back(Scenario::ParseScript("demo.ide", DemoScript()));
         } else if (Positional.front() != "run") {
-            return UsageError("unknown command '" + Positional.front() + "' (expected 'run')");
+            return UsageError("unknown command '" + Positional.front() +
+                              "' (expected 'run' or 'shell')");
         } else if (Positional.size() == 1) {
             return UsageError("'run' needs at least one scenario file");
         } else {

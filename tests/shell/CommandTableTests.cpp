@@ -184,6 +184,18 @@ TEST(CommandHelp, ListsEveryRowAndTheFamilyAsked) {
     EXPECT_EQ(CommandHelp("clo"), "");
 }
 
+TEST(IdeVersions, TheIdeCommandTakesEveryVersion) {
+    for (const auto& Row : Commands()) {
+        if (Row.Words == "ide") {
+            EXPECT_EQ(Row.Shape, IdeVersionNames("|"));
+        }
+    }
+    for (const auto& Facts : IdeVersions()) {
+        TCommand C = ParseLine("t.ide", 1, std::string("ide ").append(Facts.Name));
+        EXPECT_EQ(C.Kind<TIdeVersion>(), Facts.Version);
+    }
+}
+
 TEST(IdeVersions, NamesAndTheServicesEachAnswers) {
     EXPECT_EQ(IdeVersionNames("|"), "2005|2006|2007");
     ASSERT_NE(FindIdeVersion("2006"), nullptr);

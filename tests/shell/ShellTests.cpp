@@ -1,0 +1,493 @@
+// lumivex-ide shell as its users meet it: typed at a terminal (a pseudo-terminal here:
+// lines, completion, history) and driven through a pipe, a line and its answer at a
+// time. Every wait on the child is bounded; a child still there at the end is killed.
+
+#include "Commands.h"
+#include "Runner.h"
+#include "Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace Scenario;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+constexpr auto Bound = std::chrono::seconds(20);
+
+// A folder of the test's own for the history, removed afterwards.
+class TStateDir {
+public:
+    TStateDir() {
+        std::string Template = (fs::temp_directory_path() / "lumivex-shell-XXXXXX").string();
+        FPath = ::mkdtemp(Template.data());
+    }
+    ~TStateDir() {
+        std::error_code Ec;
+        fs::remove_all(FPath, Ec);
+    }
+    const fs::path& Path() const { return FPath; }
+    fs::path History() const { return FPath / "lumivex" / "history"; }
+
+private:
+    fs::path FPath;
+};
+
+// The program's environment: a state folder of the test's, a plain terminal, no
+// readline settings of the user's.
+std::vector<std::string> Environment(const fs::path& State) {
+    return {"XDG_STATE_HOME=" + State.string(), "HOME=" + State.string(), "TERM=dumb",
+            "INPUTRC=/dev/null", "LC_ALL=C.UTF-8"};
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& Strings) {
+    std::vector<char*> R;
+    for (auto& S : Strings)
+        R.push_back(S.data());
+    R.push_back(nullptr);
+    return R;
+}
+
+// The shell on one end of a descriptor pair; reads what it writes with bounded waits.
+class TShellChild {
+public:
+    ~TShellChild() {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        if (FOut >= 0)
+            ::close(FOut);
+        if (FIn >= 0 && FIn != FOut)
+            ::close(FIn);
+    }
+
+    // Through a pseudo-terminal: its standard input, output and error.
+    void StartOnTerminal(const fs::path& State) {
+        int Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(Master, 0);
+        ASSERT_EQ(::grantpt(Master), 0);
+        ASSERT_EQ(::unlockpt(Master), 0);
+        char Name[128];
+        ASSERT_EQ(::ptsname_r(Master, Name, sizeof Name), 0);
+        auto Env = Environment(State);
+        auto Args = Arguments();
+        auto EnvP = Pointers(Env);
+        auto ArgP = Pointers(Args);
+        pid_t Pid = ::fork();
+        ASSERT_GE(Pid, 0);
+        if (Pid == 0) {
+            // Only async-signal-safe calls from here to exec.
+            ::setsid();
+            int Slave = ::open(Name, O_RDWR);
+            if (Slave < 0)
+                ::_exit(127);
+            ::ioctl(Slave, TIOCSCTTY, 0);
+            ::dup2(Slave, 0);
+            ::dup2(Slave, 1);
+            ::dup2(Slave, 2);
+            if (Slave > 2)
+                ::close(Slave);
+            ::execve(ArgP[0], ArgP.data(), EnvP.data());
+            ::_exit(127);
+        }
+        FPid = Pid;
+        FIn = FOut = Master;
+    }
+
+    // Through pipes: standard input from us, output and error to us, kept apart.
+    void StartOnPipes(const fs::path& State) {
+        int In[2], Out[2], Err[2];
+        ASSERT_EQ(::pipe2(In, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(Out, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(Err, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_adddup2(&Actions, In[0], 0);
+        posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
+        posix_spawn_file_actions_adddup2(&Actions, Err[1], 2);
+        auto Env = Environment(State);
+        auto Args = Arguments();
+        auto EnvP = Pointers(Env);
+        auto ArgP = Pointers(Args);
+        pid_t Pid = 0;
+        int Rc = ::posix_spawn(&Pid, ArgP[0], &Actions, nullptr, ArgP.data(), EnvP.data());
+        posix_spawn_file_actions_destroy(&Actions);
+        ::close(In[0]);
+        ::close(Out[1]);
+        ::close(Err[1]);
+        ASSERT_EQ(Rc, 0);
+        FPid = Pid;
+        FIn = In[1];
+        FOut = Out[0];
+        FErr = Err[0];
+    }
+
+    void Write(std::string_view Text) {
+        while (!Text.empty()) {
+            ssize_t N = ::write(FIn, Text.data(), Text.size());
+            ASSERT_GT(N, 0);
+            Text.remove_prefix(static_cast<std::size_t>(N));
+        }
+    }
+    void CloseInput() {
+        ::close(FIn);
+        FIn = -1;
+    }
+
+    // Reads until Needle has arrived after what earlier calls consumed; false when
+    // the bound passes or the output ends first.
+    bool ReadUntil(std::string_view Needle) {
+        auto Deadline = TClock::now() + Bound;
+        for (;;) {
+            if (auto At = FSeen.find(Needle, FConsumed); At != std::string::npos) {
+                FConsumed = At + Needle.size();
+                return true;
+            }
+            if (!ReadSome(FOut, FSeen, Deadline))
+                return false;
+        }
+    }
+    // Everything after the last ReadUntil's match so far.
+    std::string Unconsumed() const { return FSeen.substr(FConsumed); }
+    const std::string& Seen() const { return FSeen; }
+
+    // Waits, bounded, for the child to end; reads what is left meanwhile. The exit
+    // status, or -1 when it had to be killed.
+    int Wait() {
+        auto Deadline = TClock::now() + Bound;
+        while (ReadSome(FOut, FSeen, Deadline)) {
+        }
+        if (FErr >= 0)
+            while (ReadSome(FErr, FErrText, Deadline)) {
+            }
+        // The child's process descriptor becomes readable when it ends.
+        int Status = 0;
+        int PidFd = static_cast<int>(::syscall(SYS_pidfd_open, FPid, 0));
+        if (PidFd >= 0) {
+            auto Left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now());
+            pollfd P{PidFd, POLLIN, 0};
+            ::poll(&P, 1, static_cast<int>(std::max<long long>(Left.count(), 0)));
+            ::close(PidFd);
+        }
+        if (::waitpid(FPid, &Status, PidFd >= 0 ? WNOHANG : 0) != FPid) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+            FPid = -1;
+            return -1;
+        }
+        FPid = -1;
+        return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    }
+    const std::string& ErrText() const { return FErrText; }
+
+private:
+    static std::vector<std::string> Arguments() {
+        return {LUMIVEX_IDE_PROGRAM, "--package-dir", LUMIVEX_PACKAGE_DIR, "shell"};
+    }
+
+    // One read that the deadline bounds; false at the end of the output or the bound.
+    static bool ReadSome(int Fd, std::string& Into, TClock::time_point Deadline) {
+        auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now());
+        if (Left.count() <= 0)
+            return false;
+        pollfd P{Fd, POLLIN, 0};
+        if (::poll(&P, 1, static_cast<int>(Left.count())) <= 0)
+            return false;
+        char Buffer[4096];
+        ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
+        // A pseudo-terminal's master reads EIO once the child has closed its side.
+        if (N <= 0)
+            return false;
+        Into.append(Buffer, static_cast<std::size_t>(N));
+        return true;
+    }
+
+    pid_t FPid = -1;
+    int FIn = -1;
+    int FOut = -1;
+    int FErr = -1;
+    std::string FSeen;
+    std::size_t FConsumed = 0;
+    std::string FErrText;
+};
+
+constexpr std::string_view Prompt = "lumivex> ";
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream In(Path);
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+} // namespace
+
+// ---- At a terminal ----------------------------------------------------------------
+
+// With readline or without it: a build without it reads the terminal's plain lines.
+TEST(ShellOnTerminal, EachLineRunsAsTypedAndErrorsDoNotEndTheSession) {
+    TStateDir State;
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnTerminal(State.Path()));
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("watch Greeting = 'Hi'\r");
+    // Autoshow draws the watch list that changed, then the next prompt.
+    ASSERT_TRUE(Shell.ReadUntil("'Hi'")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("focus Nope\r");
+    ASSERT_TRUE(Shell.ReadUntil("shell:2: there is no watch \"Nope\"")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("expect loaded\r");
+    ASSERT_TRUE(Shell.ReadUntil("shell:3: expected loaded, got not loaded")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("frobnicate\r");
+    ASSERT_TRUE(Shell.ReadUntil("shell:4: unknown command 'frobnicate'")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("help expect window\r");
+    ASSERT_TRUE(Shell.ReadUntil("expect window EXPR visible|hidden|absent")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("\x04");
+    EXPECT_EQ(Shell.Wait(), 0) << Shell.Seen();
+}
+
+TEST(ShellOnTerminal, CompletesCommandsExpressionsAndCaptions) {
+    if (!HasLineEditing())
+        GTEST_SKIP() << "built without GNU readline";
+    TStateDir State;
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnTerminal(State.Path()));
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    for (const char* Line : {"load Lumivex110\r", "watch Greeting = 'Hi'\r", "desktop project\r",
+                             "eval\r", "expression Greeting\r"}) {
+        Shell.Write(Line);
+        ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    }
+    // A command word, then a watch expression: the focus mark shows it took.
+    Shell.Write("foc\t");
+    ASSERT_TRUE(Shell.ReadUntil("focus ")) << Shell.Seen();
+    Shell.Write("Gr\t\r");
+    ASSERT_TRUE(Shell.ReadUntil("▸ Greeting")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // A modifier caption, read without its access key.
+    Shell.Write("modifier Unq\t\r");
+    ASSERT_TRUE(Shell.ReadUntil("Expression: Greeting,U")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // A menu caption: picked, so nothing is reported.
+    Shell.Write("menu Show Mul\t\r");
+    ASSERT_TRUE(Shell.ReadUntil("Show Multiline String")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("expect window Greeting = Hi\\r\\n\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // Ctrl-C drops a half-typed line and the session goes on.
+    Shell.Write("frobnicate\x03");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("expect watches Greeting\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("\x04");
+    EXPECT_EQ(Shell.Wait(), 0);
+    // Nothing reported: no "shell:LINE:" after the banner.
+    EXPECT_EQ(Shell.Seen().find("shell:", Shell.Seen().find("Ctrl-D")), std::string::npos)
+        << Shell.Seen();
+}
+
+TEST(ShellOnTerminal, KeepsItsHistoryInTheStateFolder) {
+    if (!HasLineEditing())
+        GTEST_SKIP() << "built without GNU readline";
+    TStateDir State;
+    {
+        TShellChild Shell;
+        ASSERT_NO_FATAL_FAILURE(Shell.StartOnTerminal(State.Path()));
+        ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+        for (const char* Line : {"watch Kept = 7\r", "autoshow off\r", "show watches\r"}) {
+            Shell.Write(Line);
+            ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+        }
+        Shell.Write("\x04");
+        EXPECT_EQ(Shell.Wait(), 0);
+    }
+    EXPECT_EQ(ReadFile(State.History()), "watch Kept = 7\nautoshow off\nshow watches\n");
+    // A new session recalls them: three lines back is the watch, which autoshow then
+    // draws; two back from there, "show watches".
+    TShellChild Again;
+    ASSERT_NO_FATAL_FAILURE(Again.StartOnTerminal(State.Path()));
+    ASSERT_TRUE(Again.ReadUntil(Prompt)) << Again.Seen();
+    Again.Write("\x10\x10\x10\r");
+    ASSERT_TRUE(Again.ReadUntil("watch Kept = 7")) << Again.Seen();
+    ASSERT_TRUE(Again.ReadUntil("│   Kept")) << Again.Seen();
+    ASSERT_TRUE(Again.ReadUntil(Prompt)) << Again.Seen();
+    Again.Write("\x10\x10\r");
+    ASSERT_TRUE(Again.ReadUntil("show watches")) << Again.Seen();
+    ASSERT_TRUE(Again.ReadUntil("│   Kept")) << Again.Seen();
+    ASSERT_TRUE(Again.ReadUntil(Prompt)) << Again.Seen();
+    Again.Write("\x04");
+    EXPECT_EQ(Again.Wait(), 0);
+    EXPECT_EQ(ReadFile(State.History()),
+              "watch Kept = 7\nautoshow off\nshow watches\nwatch Kept = 7\nshow watches\n");
+}
+
+// ---- Through a pipe ---------------------------------------------------------------
+
+TEST(ShellOnPipe, AnswersEachLineBeforeTheNextIsWritten) {
+    TStateDir State;
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnPipes(State.Path()));
+    Shell.Write("watch Greeting = 'Hi'\n");
+    Shell.Write("show watches\n");
+    ASSERT_TRUE(Shell.ReadUntil("'Hi'")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil("┘\n")) << Shell.Seen();
+    Shell.Write("value Greeting = 'Bye'\n");
+    Shell.Write("show watches\n");
+    ASSERT_TRUE(Shell.ReadUntil("'Bye'")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil("┘\n")) << Shell.Seen();
+    Shell.CloseInput();
+    EXPECT_EQ(Shell.Wait(), 0);
+    // No prompt and no drawing of its own: only what was asked for.
+    EXPECT_TRUE(Shell.Seen().starts_with("┌─ Watch List")) << Shell.Seen();
+    EXPECT_EQ(Shell.Seen().find(Prompt), std::string::npos);
+    EXPECT_EQ(Shell.ErrText(), "");
+}
+
+namespace {
+
+struct TPipeCase {
+    const char* Name;
+    const char* Input;
+    int Status;
+    const char* Err;
+    const char* Out;
+};
+
+void PrintTo(const TPipeCase& C, std::ostream* Os) {
+    *Os << C.Name;
+}
+
+class ShellStatuses : public testing::TestWithParam<TPipeCase> {};
+
+} // namespace
+
+TEST_P(ShellStatuses, AsAScenarioRunsThem) {
+    const auto& P = GetParam();
+    TStateDir State;
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnPipes(State.Path()));
+    Shell.Write(P.Input);
+    Shell.CloseInput();
+    EXPECT_EQ(Shell.Wait(), P.Status);
+    EXPECT_EQ(Shell.ErrText(), P.Err);
+    EXPECT_EQ(Shell.Seen(), P.Out);
+    // A session through a pipe keeps no history.
+    EXPECT_FALSE(fs::exists(State.History()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, ShellStatuses,
+    testing::Values(TPipeCase{"AllHeld", "watch A = 1\nexpect watches A\n", 0, "", ""},
+                    TPipeCase{"NothingToActOnGoesOn", "focus Nope\nexpect windows 0\n", 0,
+                              "<stdin>:1: there is no watch \"Nope\"\n", ""},
+                    TPipeCase{"FirstFailedExpectEnds", "expect loaded\nhelp\n", 1,
+                              "<stdin>:1: expected loaded, got not loaded\n", ""},
+                    TPipeCase{"UnusableLineEnds", "watch A = 1\nfrobnicate\nhelp\n", 2,
+                              "<stdin>:2: unknown command 'frobnicate'\n", ""},
+                    TPipeCase{"QuitEnds", "quit\nexpect loaded\n", 0, "", ""},
+                    TPipeCase{"ByteOrderMark", "\xEF\xBB\xBFquit\n", 0, "", ""},
+                    TPipeCase{"LastLineWithoutNewline", "watch A = 1\nexpect watches B", 1,
+                              "<stdin>:2: expected watches \"B\", got \"A\"\n", ""}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+// ---- Completion, without a terminal ---------------------------------------------
+
+namespace {
+
+struct TCompletionCase {
+    const char* Name;
+    const char* Line;
+    std::vector<std::string> Expected;
+};
+
+void PrintTo(const TCompletionCase& C, std::ostream* Os) {
+    *Os << C.Line;
+}
+
+class Completing : public testing::TestWithParam<TCompletionCase> {};
+
+} // namespace
+
+TEST_P(Completing, OffersWhatTheLineMayBecome) {
+    const auto& P = GetParam();
+    std::ostringstream Out, Err;
+    TRunOptions Options;
+    Options.PackageDir = LUMIVEX_PACKAGE_DIR;
+    TRunner Runner(Options, Out, Err);
+    Runner.Begin("t.ide");
+    for (const char* Line : {"load Lumivex110", "watch Greeting = 'Hi'", "watch Great = 1",
+                             "watch Started = 2", "desktop project", "eval"}) {
+        TCommand C = ParseLine("t.ide", 1, Line);
+        Runner.Step(C);
+    }
+    EXPECT_EQ(Completions(Runner, P.Line), P.Expected);
+    Runner.End();
+    EXPECT_EQ(Err.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, Completing,
+    testing::Values(
+        TCompletionCase{"FirstWord", "clo", {"close"}},
+        TCompletionCase{"SecondWord", "close w", {"close watches", "close window"}},
+        TCompletionCase{"Expressions", "focus Gre", {"focus Greeting", "focus Great"}},
+        TCompletionCase{"ExpressionsAndKeyword",
+                        "focus ",
+                        {"focus Greeting", "focus Great", "focus Started", "focus none"}},
+        TCompletionCase{"Keywords", "show w", {"show watches", "show windows"}},
+        TCompletionCase{"MenuCaptionsWithoutAccessKeys",
+                        "menu Show ",
+                        {"menu Show as TDateTime", "menu Show Multiline String"}},
+        TCompletionCase{"ModifierCaptions",
+                        "modifier D",
+                        {"modifier Decimal", "modifier Dump", "modifier Date Time"}},
+        TCompletionCase{"ToolButtons", "button M", {"button Modify", "button Modifiers"}},
+        TCompletionCase{"HelpTakesCommands",
+                        "help expect w",
+                        {"help expect watches", "help expect window", "help expect windows"}},
+        TCompletionCase{"Nothing", "walk", {}}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(HistoryFile, InTheXdgStateFolder) {
+    const char* OldState = std::getenv("XDG_STATE_HOME");
+    const char* OldHome = std::getenv("HOME");
+    std::string KeepState = OldState ? OldState : "", KeepHome = OldHome ? OldHome : "";
+    ::setenv("XDG_STATE_HOME", "/s", 1);
+    ::setenv("HOME", "/h", 1);
+    EXPECT_EQ(DefaultHistoryFile(), fs::path("/s/lumivex/history"));
+    // A relative path there is no base directory, as the XDG rules say.
+    ::setenv("XDG_STATE_HOME", "rel", 1);
+    EXPECT_EQ(DefaultHistoryFile(), fs::path("/h/.local/state/lumivex/history"));
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(DefaultHistoryFile(), fs::path());
+    if (OldState)
+        ::setenv("XDG_STATE_HOME", KeepState.c_str(), 1);
+    if (OldHome)
+        ::setenv("HOME", KeepHome.c_str(), 1);
+}
