@@ -26,7 +26,7 @@ type
     Name: TName;
   end;
 var
-  Greeting: string; Empty: string; W: WideString; S: ShortString; P: PChar; C: Char;
+  Greeting: string; Empty: string; W: WideString; WC: WideChar; S: ShortString; P: PChar; C: Char;
   When: TDateTime; D: Double; E: Extended; Sg: Single; B: Boolean; Col: TColor;
   Pt: TPoint3; A: array[0..2] of Integer; Ptr: Pointer; I: Integer; Card: Cardinal;
 begin
@@ -70,6 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "0x425018 'Gr'#195#188#195#159'e '#226#130#172#1#127", u"'Grüße €'#$1#$7F"},
         TDisplayCase{"ByteThatIsNoUtf8", "Greeting", "0x1 'a'#233'b'", u"'a'#$E9'b'"},
         TDisplayCase{"WideCodeBeyondAnsi", "W", "0x1 'x'#8364", u"'x€'"},
+        TDisplayCase{"WideCodesAreUnits", "W", "0x1 'caf'#233", u"'café'"},
+        TDisplayCase{"WideQuotedRunIsUtf8", "W", "0x1 'caf\xC3\xA9'", u"'café'"},
+        TDisplayCase{"WideChar", "WC", "233 #233", u"'é'"},
         TDisplayCase{"OnlyCodes", "Greeting", "0x1 #13#10", u"#$D#$A"},
         TDisplayCase{"DateTime", "When", "39448.75", u"39448.75"},
         TDisplayCase{"DoubleShortest", "D", "0.10000000000000001", u"0.1"},

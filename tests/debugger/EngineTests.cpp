@@ -145,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         std::pair{"Greeting", u"'first line'#$D#$A'second line'"}, std::pair{"Empty", u"''"},
         std::pair{"Wide", u"'tab'#$9'stop'"}, std::pair{"Uni", u"'It''s'"},
+        std::pair{"Accented", u"'café€'"}, std::pair{"Latin", u"'caf'#$E9"},
         std::pair{"Short", u"'short'"}, std::pair{"Text", u"'text'"}, std::pair{"Letter", u"'Z'"},
         std::pair{"When", u"39448.75"}, std::pair{"Ratio", u"0.1"}, std::pair{"Precise", u"1.5"},
         std::pair{"Small", u"0.1"}, std::pair{"Done", u"True"}, std::pair{"Color", u"clGreen"},

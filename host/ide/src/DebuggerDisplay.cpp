@@ -352,6 +352,12 @@ TFloatKind KindOfType(std::string_view Type, std::string_view Text) {
     return N == 9 ? TFloatKind::Single : N > 17 ? TFloatKind::Extended : TFloatKind::Double;
 }
 
+// Text of UTF-16 units: each code is a character of its own, not a byte of UTF-8.
+bool IsWideType(std::string_view Type) {
+    return Type == "UNICODESTRING" || Type == "WIDESTRING" || Type == "WIDECHAR" ||
+           Type == "PWIDECHAR" || Type == "UNICODECHAR" || Type == "PUNICODECHAR";
+}
+
 bool IsStringType(std::string_view Type) {
     return Type == "ANSISTRING" || Type == "UNICODESTRING" || Type == "WIDESTRING" ||
            Type == "STRING" || Type == "SHORTSTRING" || Type.starts_with("ANSISTRING(") ||
@@ -366,11 +372,11 @@ public:
     std::u16string Node(const TNode& N, const std::string& Path, bool TopLevel) {
         switch (N.Kind) {
         case TNode::TKind::Text: {
-            std::u16string R = QuoteChars(Decode(N.Codes));
+            std::u16string R = QuoteChars(Chars(N, Path));
             return N.Truncated ? R + u"..." : R;
         }
         case TNode::TKind::Char:
-            return Character(N);
+            return Character(N, Path);
         case TNode::TKind::Pointer:
             return Pointer(N, Path);
         case TNode::TKind::Aggregate:
@@ -406,11 +412,33 @@ private:
         return R;
     }
 
-    std::u16string Character(const TNode& N) {
+    std::u16string Character(const TNode& N, const std::string& Path) {
         auto Code = ParseInteger(N.Scalar);
         if (Code && FFormat.Radix != TDisplayFormat::TRadix::Natural)
             return Integer(*Code);
-        return QuoteChars(Decode(N.Codes));
+        return QuoteChars(Chars(N, Path));
+    }
+
+    // Quoted runs come from gdb as UTF-8 whatever the type; codes are bytes of a byte
+    // string, and UTF-16 units of a wide one.
+    std::vector<TChar> Chars(const TNode& N, const std::string& Path) {
+        if (Path.empty() || !IsWideType(TypeOf(Path)))
+            return Decode(N.Codes);
+        std::vector<TChar> R;
+        std::vector<std::uint32_t> Run;
+        for (std::uint32_t C : N.Codes) {
+            if ((C & 0x80000000u) != 0) {
+                auto D = Decode(Run);
+                R.insert(R.end(), D.begin(), D.end());
+                Run.clear();
+                R.push_back({static_cast<char32_t>(C & 0xFFFF), false});
+            } else {
+                Run.push_back(C);
+            }
+        }
+        auto D = Decode(Run);
+        R.insert(R.end(), D.begin(), D.end());
+        return R;
     }
 
     std::u16string Pointer(const TNode& N, const std::string& Path) {

@@ -12,6 +12,8 @@ var
   Greeting: string;
   Empty: string;
   Wide: WideString;
+  Accented: WideString;
+  Latin: AnsiString;
   Uni: UnicodeString;
   Short: ShortString;
   Text: PChar;
@@ -35,6 +37,8 @@ begin
   Greeting := 'first line'#13#10'second line';
   Empty := '';
   Wide := 'tab'#9'stop';
+  Accented := 'caf'#233#8364;
+  Latin := 'caf'#233;
   Uni := 'It''s';
   Short := 'short';
   Text := 'text';
