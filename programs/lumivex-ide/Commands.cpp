@@ -558,7 +558,7 @@ const TCommandRow Table[] = {
     {"watch", "EXPR = DISPLAY", ReadDisplay, RunWatch,
      "add a watch that the debugger displays as DISPLAY"},
     {"watch", "EXPR", ReadExpr, RunLiveWatch,
-     "add a watch that the debugger evaluates at every stop", TC::Watches},
+     "add a watch that the debugger evaluates at every stop"},
     {"value", "EXPR = DISPLAY", ReadDisplay, RunValue, "the value changes, as after a step",
      TC::Watches},
     {"focus", "EXPR", ReadExpr, RunFocus, "move the watch tree's focus to that row", TC::Watches},

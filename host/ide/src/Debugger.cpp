@@ -31,7 +31,7 @@ std::u16string TDebugger::EvaluateNow(std::u16string_view Expression) const {
 }
 
 void TDebugger::SetSession(std::unique_ptr<TDebugSession> Session) {
-    // The old session's processes are ended before the new one's start.
+    // The old session ends (its processes with it) before the new one takes its place.
     FSession.reset();
     FSession = std::move(Session);
 }
