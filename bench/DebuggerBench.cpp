@@ -58,7 +58,7 @@ struct TStopScene {
             std::u16string E = Rtl::Utf8ToUtf16(Expr);
             Expressions.push_back(E);
             Ide.WatchWindow()->AddWatch(E);
-            Answers.push_back("12^done,value=" + Ide::QuoteMiCString(Value));
+            Answers.push_back(std::string("12^done,value=") + Ide::QuoteMiCString(Value));
         }
         Ide.WatchWindow()->Show();
         Win::ProcessMessages();
@@ -107,7 +107,7 @@ void BM_StopGdbAnswers(benchmark::State& State) {
         std::ofstream(Output).flush();
         Gdb = std::make_unique<Ide::TGdbSession>(Ide::TGdbOptions(), Program.string(),
                                                  std::vector<std::string>(), Output);
-        Gdb->Command("-break-insert Types.pas:" + std::to_string(StopLine()));
+        Gdb->Command(std::string("-break-insert Types.pas:") + std::to_string(StopLine()));
         Gdb->Resume("-exec-run");
     } catch (const std::exception& E) {
         State.SkipWithError(E.what());
@@ -115,7 +115,7 @@ void BM_StopGdbAnswers(benchmark::State& State) {
     }
     std::vector<std::string> Commands;
     for (const auto& [Expr, Value] : Watches)
-        Commands.push_back("-data-evaluate-expression " + Ide::QuoteMiCString(Expr));
+        Commands.push_back(std::string("-data-evaluate-expression ") + Ide::QuoteMiCString(Expr));
     for (auto _ : State)
         for (const auto& C : Commands)
             benchmark::DoNotOptimize(Gdb->Command(C));

@@ -48,7 +48,7 @@ int LineOf(const std::string& Source, const std::string& Marker) {
 bool Gone(pid_t Pid) {
     auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
-        std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+        std::ifstream Stat(std::string("/proc/") + std::to_string(Pid) + "/stat");
         std::string Line;
         if (!std::getline(Stat, Line))
             return true;
@@ -175,7 +175,8 @@ TEST_F(Engine, StopsStepsAndEnds) {
     Remember(S);
     Ide->RefreshWatches();
     EXPECT_EQ(Ide->Debugger().Evaluate(u"Count"), u"-7");
-    EXPECT_EQ(S.Place(), "Types.pas:" + std::to_string(LineOf("Types.pas", "{ STOP }")) +
+    EXPECT_EQ(S.Place(), std::string("Types.pas:") +
+                             std::to_string(LineOf("Types.pas", "{ STOP }")) +
                              ": Count := Count + 1; { STOP }");
     EXPECT_EQ(S.Next().Reason, TStopEvent::TReason::Step);
     Ide->RefreshWatches();
@@ -188,7 +189,7 @@ TEST_F(Engine, StopsStepsAndEnds) {
 
 TEST_F(Engine, StepsIntoAndFinishes) {
     auto& S = Start("Types.pas");
-    S.Break("Types.pas:" + std::to_string(LineOf("Types.pas", "  Fill;")));
+    S.Break(std::string("Types.pas:") + std::to_string(LineOf("Types.pas", "  Fill;")));
     S.Run();
     Remember(S);
     EXPECT_EQ(S.Step().Function, "FILL");
@@ -265,7 +266,7 @@ TEST_F(Engine, DebugsAnExecutable) {
     } catch (const EDebuggerError& E) {
         EXPECT_STREQ(E.what(), "'break 12' needs a file: the program was not built from a source");
     }
-    S.Break("Types.pas:" + std::to_string(LineOf("Types.pas", "{ STOP }")));
+    S.Break(std::string("Types.pas:") + std::to_string(LineOf("Types.pas", "{ STOP }")));
     EXPECT_EQ(S.Run().Reason, TStopEvent::TReason::Breakpoint);
     Remember(S);
     EXPECT_EQ(S.Evaluate(u"Count"), u"-7");

@@ -50,7 +50,8 @@ int MillisecondsUntil(TDeadline Deadline) {
 
 std::string SignalName(int Signal) {
     const char* Abbrev = ::sigabbrev_np(Signal);
-    return Abbrev != nullptr ? std::string("SIG") + Abbrev : "signal " + std::to_string(Signal);
+    return Abbrev != nullptr ? std::string("SIG") + Abbrev
+                             : std::string("signal ") + std::to_string(Signal);
 }
 
 TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErrors,

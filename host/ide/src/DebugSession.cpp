@@ -90,7 +90,7 @@ void TDebugSession::Break(const std::string& Location) {
                                  "' needs a file: the program was not built from a source");
         Where = std::filesystem::path(FSource).filename().string() + ":" + Location;
     }
-    TGdbAnswer A = FGdb->Command("-break-insert " + QuoteMiCString(Where));
+    TGdbAnswer A = FGdb->Command(std::string("-break-insert ") + QuoteMiCString(Where));
     if (A.Failed())
         throw EDebuggerError("no breakpoint at " + Where + ": " + A.Error());
 }
@@ -137,12 +137,13 @@ std::string TDebugSession::Describe() const {
     if (!FLastStop)
         return "the program has not run yet";
     const TStopEvent& S = *FLastStop;
-    std::string At = S.Line > 0 ? " at " + std::filesystem::path(S.File).filename().string() + ":" +
-                                      std::to_string(S.Line)
-                                : std::string();
+    std::string At = S.Line > 0
+                         ? std::string(" at ") + std::filesystem::path(S.File).filename().string() +
+                               ":" + std::to_string(S.Line)
+                         : std::string();
     switch (S.Reason) {
     case TStopEvent::TReason::Exited:
-        return "the program exited with code " + std::to_string(S.ExitCode);
+        return std::string("the program exited with code ") + std::to_string(S.ExitCode);
     case TStopEvent::TReason::Signal:
         return "the program received " + S.Signal + " (" + S.Meaning + ")" + At;
     case TStopEvent::TReason::Breakpoint:
@@ -164,7 +165,7 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression) {
     TDisplayFormat Format = ParseDisplayModifier(Modifier);
     std::string E = Utf8(Name);
     auto Ask = [&](const std::string& What) {
-        return FGdb->Command("-data-evaluate-expression " + QuoteMiCString(What));
+        return FGdb->Command(std::string("-data-evaluate-expression ") + QuoteMiCString(What));
     };
     if (Format.MemoryDump) {
         TGdbAnswer Address = Ask("@(" + E + ")");

@@ -614,7 +614,7 @@ std::u16string GdbErrorToDisplay(std::string_view Message) {
     if (Message.starts_with(NoSymbol)) {
         std::size_t End = Message.find('"', NoSymbol.size());
         if (End != std::string_view::npos)
-            return u"E2003 Undeclared identifier: '" +
+            return std::u16string(u"E2003 Undeclared identifier: '") +
                    Wide(Message.substr(NoSymbol.size(), End - NoSymbol.size())) + u"'";
     }
     if (Message.starts_with("Cannot access memory"))

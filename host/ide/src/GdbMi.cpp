@@ -9,8 +9,8 @@ public:
     explicit TMiReader(std::string_view Line) : FLine(Line) {}
 
     [[noreturn]] void Fail(const std::string& What) const {
-        throw EMiSyntaxError("bad MI record at column " + std::to_string(FPos + 1) + ": " + What +
-                             " in '" + std::string(FLine) + "'");
+        throw EMiSyntaxError(std::string("bad MI record at column ") + std::to_string(FPos + 1) +
+                             ": " + What + " in '" + std::string(FLine) + "'");
     }
     bool AtEnd() const { return FPos >= FLine.size(); }
     char Peek() const { return AtEnd() ? '\0' : FLine[FPos]; }

@@ -70,7 +70,7 @@ TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
           "-gdb-set print elements 4096", "-gdb-set print repeats unlimited"}) {
         TGdbAnswer A = Command(Setting);
         if (A.Failed())
-            Lost("gdb refused '" + std::string(Setting) + "': " + A.Error());
+            Lost(std::string("gdb refused '") + Setting + "': " + A.Error());
     }
     // Without a shell gdb splits the arguments at blanks, and takes them as they are.
     if (!Arguments.empty()) {
@@ -79,9 +79,9 @@ TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
             Line += (Line.empty() ? "" : " ") + A;
         TGdbAnswer Args = Command("-exec-arguments " + Line);
         if (Args.Failed())
-            Lost("gdb refused the program's arguments: " + Args.Error());
+            Lost(std::string("gdb refused the program's arguments: ") + Args.Error());
     }
-    TGdbAnswer Tty = Command("-inferior-tty-set " + QuoteMiCString(OutputFile));
+    TGdbAnswer Tty = Command(std::string("-inferior-tty-set ") + QuoteMiCString(OutputFile));
     if (Tty.Failed())
         Lost("gdb cannot send the program's output to " + OutputFile + ": " + Tty.Error());
 }
@@ -110,8 +110,8 @@ void TGdbSession::Lost(const std::string& What) {
     std::string Status;
     if (FGdb && FGdb->Exited()) {
         Status = FGdb->TermSignal() != 0
-                     ? " (gdb was ended by " + SignalName(FGdb->TermSignal()) + ")"
-                     : " (gdb exited with " + std::to_string(FGdb->ExitStatus()) + ")";
+                     ? std::string(" (gdb was ended by ") + SignalName(FGdb->TermSignal()) + ")"
+                     : std::string(" (gdb exited with ") + std::to_string(FGdb->ExitStatus()) + ")";
     }
     // A session that lost its thread cannot be trusted: it ends here.
     EndInferior();

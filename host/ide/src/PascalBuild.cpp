@@ -11,7 +11,7 @@ TPrivateFolder::TPrivateFolder() {
     std::string Template =
         (std::filesystem::temp_directory_path() / "lumivex-debug-XXXXXX").string();
     if (::mkdtemp(Template.data()) == nullptr)
-        throw std::runtime_error("cannot make a private folder under " +
+        throw std::runtime_error(std::string("cannot make a private folder under ") +
                                  std::filesystem::temp_directory_path().string());
     FPath = Template;
 }
@@ -34,7 +34,7 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
                                          std::chrono::milliseconds Bound) {
     std::error_code Ec;
     if (!std::filesystem::is_regular_file(Source, Ec))
-        throw ECompileError("cannot compile " + Source.string() + ": no such file");
+        throw ECompileError(std::string("cannot compile ") + Source.string() + ": no such file");
     std::filesystem::path Absolute = std::filesystem::absolute(Source);
     std::filesystem::path Program = Folder / Source.stem();
     // A .dpr is a program to Free Pascal like any other source, given its own name.
@@ -43,8 +43,8 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
                                      "-gw",
                                      "-O-",
                                      "-vew",
-                                     "-FU" + Folder.string(),
-                                     "-o" + Program.string(),
+                                     std::string("-FU") + Folder.string(),
+                                     std::string("-o") + Program.string(),
                                      Absolute.string()};
     std::string Output, Ignored;
     int Status;
@@ -54,8 +54,8 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
         Compiler.ReadAll(Output, Ignored, Deadline);
         if (!Compiler.WaitExit(Deadline)) {
             Compiler.Terminate();
-            throw ECompileError("the compiler did not finish " + Source.string() + " within " +
-                                std::to_string(Bound.count() / 1000) + " s");
+            throw ECompileError(std::string("the compiler did not finish ") + Source.string() +
+                                " within " + std::to_string(Bound.count() / 1000) + " s");
         }
         Status = Compiler.ExitStatus();
     }
