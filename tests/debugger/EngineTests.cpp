@@ -11,10 +11,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace Ide;
@@ -42,22 +43,17 @@ int LineOf(const std::string& Source, const std::string& Marker) {
     return 0;
 }
 
-// A process is gone when it no longer exists or is a zombie waiting for a parent that is
-// not us (a debuggee whose gdb was killed). Bounded: the kernel ends a SIGKILLed process
-// at once, but its parent may take a moment to reap it.
+// A process is gone when it has exited, reaped or not: a debuggee is gdb's child, and
+// its zombie waits for whoever inherits it. Its exit is waited for, bounded, on a pidfd,
+// which signals the exit of any process.
 bool Gone(pid_t Pid) {
-    auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        std::ifstream Stat(std::string("/proc/") + std::to_string(Pid) + "/stat");
-        std::string Line;
-        if (!std::getline(Stat, Line))
-            return true;
-        std::size_t Close = Line.rfind(')');
-        if (Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] == 'Z')
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < Deadline);
-    return false;
+    int Fd = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
+    if (Fd < 0)
+        return errno == ESRCH;
+    pollfd P = {Fd, POLLIN, 0};
+    int R = ::poll(&P, 1, 5000);
+    ::close(Fd);
+    return R == 1;
 }
 
 void ExpectAllGone(const std::vector<pid_t>& Pids) {

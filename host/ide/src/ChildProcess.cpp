@@ -8,12 +8,9 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace Ide {
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -210,17 +207,20 @@ bool TChildProcess::Exited() {
 }
 
 bool TChildProcess::WaitExit(TDeadline Deadline) {
-    // A child's exit has no descriptor to poll; short naps bounded by the deadline.
-    for (std::chrono::microseconds Nap(200);;
-         Nap = std::min<std::chrono::microseconds>(Nap * 2, 20ms)) {
-        if (Exited())
-            return true;
-        auto Now = std::chrono::steady_clock::now();
-        if (Now >= Deadline)
-            return false;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(Nap, Deadline - Now));
-    }
+    if (Exited())
+        return true;
+    // The exit as a descriptor to poll, bounded by the deadline; the pid stays ours
+    // until we reap it, so the descriptor is of this child.
+    int Fd = static_cast<int>(::syscall(SYS_pidfd_open, FPid, 0));
+    if (Fd < 0)
+        return Exited();
+    pollfd P = {Fd, POLLIN, 0};
+    int R;
+    do
+        R = ::poll(&P, 1, MillisecondsUntil(Deadline));
+    while ((R < 0 && errno == EINTR) || (R == 0 && std::chrono::steady_clock::now() < Deadline));
+    ::close(Fd);
+    return Exited();
 }
 
 void TChildProcess::Terminate(std::chrono::milliseconds Grace) {
