@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <ostream>
 
 namespace Scenario {
@@ -337,6 +338,126 @@ void RunQuit(TRunner& R, const TCommand&) {
     R.RequestQuit();
 }
 
+// ---- Debugging a real program ------------------------------------------------------
+
+// "PROGRAM [ARGS]": words separated by blanks.
+void ReadProgram(TLineParser& P, TCommand& C) {
+    std::string_view A = P.Argument();
+    for (std::size_t At = 0; At < A.size();) {
+        std::size_t End = std::min(A.find(' ', At), A.size());
+        if (End > At)
+            C.List.push_back(Wide(A.substr(At, End - At)));
+        At = End + 1;
+    }
+    C.Text = C.List.front();
+}
+
+bool AllDigits(std::string_view S) {
+    return !S.empty() &&
+           std::all_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+void ReadFileLine(TLineParser& P, TCommand& C) {
+    std::string_view A = P.Argument();
+    std::size_t Colon = A.rfind(':');
+    if (Colon == std::string_view::npos || Colon == 0 || !AllDigits(A.substr(Colon + 1)))
+        P.Mismatch(std::string("expected ") + P.Usage() + ", got '" + std::string(A) + "'");
+    C.Text = Wide(A);
+}
+
+void ReadLine(TLineParser& P, TCommand& C) {
+    std::string_view A = P.Argument();
+    if (!AllDigits(A))
+        P.Mismatch(std::string("expected ") + P.Usage() + ", got '" + std::string(A) + "'");
+    C.Text = Wide(A);
+}
+
+Ide::TDebugSession& Session(TRunner& R) {
+    if (auto* S = R.CurrentIde().Debugger().Session())
+        return *S;
+    R.Fail("there is no program being debugged (start one with 'debug PROGRAM')");
+}
+
+// gdb and Free Pascal as found on PATH, unless the environment names others.
+Ide::TDebugOptions DebugOptions() {
+    Ide::TDebugOptions O;
+    if (const char* Gdb = std::getenv("LUMIVEX_GDB"); Gdb != nullptr && *Gdb != '\0')
+        O.Gdb.GdbPath = Gdb;
+    if (const char* Fpc = std::getenv("LUMIVEX_FPC"); Fpc != nullptr && *Fpc != '\0')
+        O.CompilerPath = Fpc;
+    return O;
+}
+
+void RunDebug(TRunner& R, const TCommand& C) {
+    std::filesystem::path Program = Rtl::Utf16ToUtf8(C.Text);
+    // A relative path is the script's neighbour, or else the working folder's.
+    std::filesystem::path Beside = std::filesystem::path(R.FileName()).parent_path() / Program;
+    std::error_code Ec;
+    if (Program.is_relative() && std::filesystem::exists(Beside, Ec))
+        Program = Beside;
+    std::vector<std::string> Args;
+    for (std::size_t I = 1; I < C.List.size(); ++I)
+        Args.push_back(Rtl::Utf16ToUtf8(C.List[I]));
+    R.CurrentIde().StartDebugging(DebugOptions(), Program.string(), Args);
+}
+
+void RunBreak(TRunner& R, const TCommand& C) {
+    Session(R).Break(Rtl::Utf16ToUtf8(C.Text));
+}
+
+// An execution command: the IDE re-evaluates every watch at the stop, and says so when
+// the program has ended or was stopped by a signal.
+void Resume(TRunner& R, const Ide::TStopEvent& (Ide::TDebugSession::*Command)()) {
+    auto& S = Session(R);
+    std::exception_ptr Lost;
+    try {
+        (S.*Command)();
+    } catch (const Ide::EDebuggerError&) {
+        Lost = std::current_exception();
+    }
+    R.CurrentIde().RefreshWatches();
+    if (Lost)
+        std::rethrow_exception(Lost);
+    auto Reason = S.LastStop()->Reason;
+    if (Reason == Ide::TStopEvent::TReason::Exited || Reason == Ide::TStopEvent::TReason::Signal)
+        R.Out() << "  " << S.Describe() << "\n";
+}
+
+void RunRun(TRunner& R, const TCommand&) {
+    Resume(R, &Ide::TDebugSession::Run);
+}
+void RunNext(TRunner& R, const TCommand&) {
+    Resume(R, &Ide::TDebugSession::Next);
+}
+void RunStepInto(TRunner& R, const TCommand&) {
+    Resume(R, &Ide::TDebugSession::Step);
+}
+void RunContinue(TRunner& R, const TCommand&) {
+    Resume(R, &Ide::TDebugSession::Continue);
+}
+void RunFinish(TRunner& R, const TCommand&) {
+    Resume(R, &Ide::TDebugSession::Finish);
+}
+
+void RunStop(TRunner& R, const TCommand&) {
+    Session(R);
+    R.CurrentIde().StopDebugging();
+}
+
+// A watch that the debugger evaluates: now if the program is stopped, at every stop.
+void RunLiveWatch(TRunner& R, const TCommand& C) {
+    auto& Ide = R.CurrentIde();
+    if (auto* S = Ide.Debugger().Session())
+        Ide.Debugger().SetValue(C.Expr, S->Evaluate(C.Expr));
+    R.SessionWatches().push_back(C.Expr);
+    if (auto* W = Ide.WatchWindow())
+        W->AddWatch(C.Expr);
+}
+
+void RunShowPlace(TRunner& R, const TCommand&) {
+    R.Out() << Session(R).Place() << "\n";
+}
+
 // ---- Expects ---------------------------------------------------------------------
 
 void ExpectLoaded(TRunner& R, bool Loaded) {
@@ -475,6 +596,8 @@ const TCommandRow Table[] = {
     {"wait", "MS", ReadNumber, RunWait, "emulated time passes; due timers fire"},
     {"watch", "EXPR = DISPLAY", ReadDisplay, RunWatch,
      "add a watch that the debugger displays as DISPLAY"},
+    {"watch", "EXPR", ReadExpr, RunLiveWatch,
+     "add a watch that the debugger evaluates at every stop"},
     {"value", "EXPR = DISPLAY", ReadDisplay, RunValue, "the value changes, as after a step",
      TC::Watches},
     {"focus", "EXPR", ReadExpr, RunFocus, "move the watch tree's focus to that row", TC::Watches},
@@ -510,6 +633,17 @@ const TCommandRow Table[] = {
     {"autoshow", "on|off", ReadKeyword, RunAutoShow,
      "after each command, draw the windows that changed", TC::Keywords},
     {"quit", "", ReadNone, RunQuit, "end the session, or the file, here"},
+    {"show place", "", ReadNone, RunShowPlace, "where the program stopped, and its line"},
+    {"debug", "PROGRAM [ARGS]", ReadProgram, RunDebug,
+     "debug a Pascal source (built by fpc) or an executable"},
+    {"break", "FILE:LINE", ReadFileLine, RunBreak, "a breakpoint at that line"},
+    {"break", "LINE", ReadLine, RunBreak, "a breakpoint at that line of the program's source"},
+    {"run", "", ReadNone, RunRun, "run the program until a breakpoint, a signal or its end"},
+    {"next", "", ReadNone, RunNext, "run to the next line, over calls"},
+    {"step", "", ReadNone, RunStepInto, "run to the next line, into calls"},
+    {"continue", "", ReadNone, RunContinue, "run until a breakpoint, a signal or the end"},
+    {"finish", "", ReadNone, RunFinish, "run until the current routine returns"},
+    {"stop", "", ReadNone, RunStop, "end the program and the debugger"},
     {"help", "", ReadNone, RunHelp, "list the commands"},
     {"help", "COMMAND", ReadText, RunHelpCommand, "the commands that start with those words",
      TC::Commands},

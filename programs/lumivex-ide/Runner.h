@@ -60,6 +60,8 @@ public:
     const TRunOptions& Options() const { return FOptions; }
     TRunOptions& Options() { return FOptions; }
     std::ostream& Out() { return FOut; }
+    // The script being run, for paths relative to it.
+    const std::string& FileName() const { return FFileName; }
     // The current IDE; a script that starts without "ide" gets a 2007 one.
     Ide::TEmulatedIde& CurrentIde();
     // The current IDE, or null before the first command that needs one.

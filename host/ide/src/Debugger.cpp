@@ -26,4 +26,14 @@ std::u16string TDebugger::Evaluate(std::u16string_view Expression) const {
     return u"E2003 Undeclared identifier: '" + std::u16string(Name) + u"'";
 }
 
+std::u16string TDebugger::EvaluateNow(std::u16string_view Expression) const {
+    return FSession ? FSession->Evaluate(Expression) : Evaluate(Expression);
+}
+
+void TDebugger::SetSession(std::unique_ptr<TDebugSession> Session) {
+    // The old session ends (its processes with it) before the new one takes its place.
+    FSession.reset();
+    FSession = std::move(Session);
+}
+
 } // namespace Ide

@@ -17,6 +17,7 @@ TEmulatedIde::TEmulatedIde(TIdeVersion Version)
 }
 
 TEmulatedIde::~TEmulatedIde() {
+    StopDebugging();
     try {
         UnloadPackage();
     } catch (const std::exception&) {
@@ -101,6 +102,43 @@ TWatchWindow& TEmulatedIde::OpenWatchWindow() {
         FWatchWindow->AddWatch(W);
     FWatchWindow->Show();
     return *FWatchWindow;
+}
+
+TDebugSession& TEmulatedIde::StartDebugging(const TDebugOptions& Options,
+                                            const std::string& Program,
+                                            const std::vector<std::string>& Arguments) {
+    StopDebugging();
+    FDebugger.SetSession(std::make_unique<TDebugSession>(Options, Program, Arguments));
+    RefreshWatches();
+    return *FDebugger.Session();
+}
+
+void TEmulatedIde::StopDebugging() {
+    if (FDebugger.Session() == nullptr)
+        return;
+    FDebugger.Session()->Close();
+    RefreshWatches();
+    FDebugger.SetSession(nullptr);
+}
+
+void TEmulatedIde::RefreshWatches() {
+    TDebugSession* Session = FDebugger.Session();
+    if (Session == nullptr)
+        return;
+    std::vector<std::u16string> Watches = FWatchWindow ? FWatchWindow->Watches() : FClosedWatches;
+    std::exception_ptr Error;
+    for (const auto& W : Watches) {
+        try {
+            FDebugger.SetValue(W, Error ? std::u16string(NoProcessDisplay) : Session->Evaluate(W));
+        } catch (const std::exception&) {
+            Error = std::current_exception();
+            FDebugger.SetValue(W, std::u16string(NoProcessDisplay));
+        }
+    }
+    if (FWatchWindow != nullptr && FWatchWindow->WatchTree() != nullptr)
+        FWatchWindow->WatchTree()->Invalidate();
+    if (Error)
+        std::rethrow_exception(Error);
 }
 
 TEvalDialog& TEmulatedIde::ShowEvalDialog() {

@@ -41,7 +41,7 @@ TEvalDialog::TEvalDialog(Rtl::TComponent* AOwner, const TDebugger& Debugger)
 }
 
 void TEvalDialog::EvalActionExecute(Rtl::TObject*) {
-    FResultLine->SetText(FDebugger.Evaluate(FExpression->GetText()));
+    FResultLine->SetText(FDebugger.EvaluateNow(FExpression->GetText()));
 }
 
 void TEvalDialog::EvaluateButtonClick(Rtl::TObject*) {

@@ -57,6 +57,16 @@ public:
     void CloseWatchWindow();
     TWatchWindow& OpenWatchWindow();
 
+    // Debugging a real program: the session becomes the debugger's, and every watch is
+    // evaluated by it at every stop. Raises what TDebugSession raises.
+    TDebugSession& StartDebugging(const TDebugOptions& Options, const std::string& Program,
+                                  const std::vector<std::string>& Arguments);
+    // Ends the session's processes; the watches show that there is no process.
+    void StopDebugging();
+    // After a stop: every watch is evaluated again and the watch list repaints. What
+    // ended the session (gdb lost) is raised after the watches show it.
+    void RefreshWatches();
+
     // The Evaluate/Modify dialog, created on first demand; shown and activated.
     TEvalDialog& ShowEvalDialog();
     TEvalDialog* EvalDialog() const { return FEvalDialog; }

@@ -1,0 +1,79 @@
+#pragma once
+// A debugging session of the emulated IDE: a program (an Object Pascal source built for
+// it, or an executable) run under gdb, with its breakpoints, its stops and the values
+// of expressions in the IDE debugger's notation.
+
+#include <Ide/DebuggerDisplay.h>
+#include <Ide/GdbSession.h>
+#include <Ide/PascalBuild.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
+namespace Ide {
+
+struct TDebugOptions {
+    TGdbOptions Gdb;
+    std::string CompilerPath = "fpc";
+};
+
+class TDebugSession {
+public:
+    // Builds PROGRAM when it is a source (ECompileError with the compiler's messages),
+    // then starts gdb for it (EDebuggerError). Nothing runs yet.
+    TDebugSession(const TDebugOptions& Options, const std::string& Program,
+                  const std::vector<std::string>& Arguments);
+    ~TDebugSession();
+    TDebugSession(const TDebugSession&) = delete;
+    TDebugSession& operator=(const TDebugSession&) = delete;
+
+    // FILE:LINE, or LINE of the program's source.
+    void Break(const std::string& Location);
+    // The execution commands; each returns when the program stops or ends.
+    const TStopEvent& Run();
+    const TStopEvent& Next();
+    const TStopEvent& Step();
+    const TStopEvent& Continue();
+    const TStopEvent& Finish();
+
+    // The value of an expression with an optional trailing modifier group, in the IDE's
+    // notation; an error as the IDE shows it. Never raises for a bad expression.
+    std::u16string Evaluate(std::u16string_view Expression);
+
+    bool ProgramRunning() const { return FGdb && FGdb->ProgramRunning(); }
+    bool Ended() const { return !FGdb || !FGdb->Running(); }
+    const std::optional<TStopEvent>& LastStop() const { return FLastStop; }
+    // "FILE:LINE: the source line" of the last stop, or what ended the program.
+    std::string Place() const;
+    // The stop in words: "stopped at Greeting.pas:12 (breakpoint)", "the program exited
+    // with code 0", "the program received SIGSEGV (Segmentation fault) at ...".
+    std::string Describe() const;
+    // gdb and the debuggee while they may exist, for checks that none outlives us.
+    std::vector<pid_t> Pids() const;
+    // Ends gdb and the program; idempotent.
+    void Close();
+
+private:
+    const TStopEvent& Resume(const std::string& Command, bool NeedsProcess);
+    void ReadSource(const std::string& Path);
+    std::string SourceLine(const std::string& Path, int Line) const;
+
+    std::unique_ptr<TPrivateFolder> FFolder; // the build and the program's output
+    std::string FProgram;
+    std::string FSource; // the program's main source, when built from one
+    std::unique_ptr<TGdbSession> FGdb;
+    std::optional<TStopEvent> FLastStop;
+    std::map<std::string, std::string> FNames;        // identifiers as the source writes them
+    std::map<std::string, std::string> FDeclarations; // declared types
+    std::map<std::string, std::vector<std::string>> FSourceLines;
+};
+
+} // namespace Ide
+
+#pragma GCC visibility pop

@@ -1,0 +1,67 @@
+#pragma once
+// gdb's machine interface (MI): one output line read into a record. Pure functions;
+// a line that is not MI raises EMiSyntaxError naming where it went wrong.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
+namespace Ide {
+
+class EMiSyntaxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A c-string, a tuple {name=value,...} or a list [value,...] / [name=value,...].
+struct TMiValue {
+    enum class TKind { String, Tuple, List };
+    TKind Kind = TKind::String;
+    std::string Text;                                    // a String's text, unescaped
+    std::vector<std::pair<std::string, TMiValue>> Items; // a list's values have no name
+
+    // The first item named Name, or null.
+    const TMiValue* Find(std::string_view Name) const;
+    // The text of the string item Name; empty when there is none.
+    std::string Get(std::string_view Name) const;
+    friend bool operator==(const TMiValue&, const TMiValue&) = default;
+};
+
+enum class TMiRecordKind {
+    Result,      // [token]^class,results
+    ExecAsync,   // [token]*class,results
+    StatusAsync, // [token]+class,results
+    NotifyAsync, // [token]=class,results
+    Console,     // ~"text"
+    Target,      // @"text"
+    Log,         // &"text"
+    Prompt,      // (gdb)
+};
+
+struct TMiRecord {
+    TMiRecordKind Kind = TMiRecordKind::Prompt;
+    std::optional<unsigned long> Token;
+    std::string Class;  // "done", "error", "stopped", "thread-group-started", ...
+    TMiValue Results;   // a tuple of the results
+    std::string Stream; // a stream record's text, unescaped
+
+    friend bool operator==(const TMiRecord&, const TMiRecord&) = default;
+};
+
+// Reads one line (without its line end; a trailing '\r' is ignored).
+TMiRecord ParseMiRecord(std::string_view Line);
+// Reads a c-string at the start of Text ("..." with \n \t \r \" \\ \a \b \f \v \e, octal
+// \NNN and hexadecimal \xHH escapes); Used is set to the characters it took.
+std::string ParseMiCString(std::string_view Text, std::size_t& Used);
+// The reverse, for commands: Text in double quotes with what needs it escaped.
+std::string QuoteMiCString(std::string_view Text);
+
+} // namespace Ide
+
+#pragma GCC visibility pop

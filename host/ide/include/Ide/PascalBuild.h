@@ -1,0 +1,48 @@
+#pragma once
+// Object Pascal programs built by Free Pascal for debugging: Delphi mode, DWARF debug
+// information, everything the compiler writes in a private folder that goes with the
+// build.
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
+namespace Ide {
+
+// A program that did not compile; the message holds the compiler's FILE:LINE lines.
+class ECompileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A fresh folder under the system's temporary one, removed with the object.
+class TPrivateFolder {
+public:
+    TPrivateFolder();
+    ~TPrivateFolder();
+    TPrivateFolder(const TPrivateFolder&) = delete;
+    TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// True for the sources that Build compiles (.pas, .dpr, .pp, .lpr).
+bool IsPascalSource(const std::filesystem::path& File);
+
+// Compiles Source into Folder and returns the executable's path. Raises ECompileError
+// when the compiler reports errors, EDebuggerError-like std::runtime_error when it
+// cannot run or does not end within Bound.
+std::filesystem::path
+BuildPascalProgram(const std::filesystem::path& Source, const std::filesystem::path& Folder,
+                   const std::string& CompilerPath = "fpc",
+                   std::chrono::milliseconds Bound = std::chrono::seconds(120));
+
+} // namespace Ide
+
+#pragma GCC visibility pop

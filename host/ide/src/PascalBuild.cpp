@@ -1,0 +1,92 @@
+#include <Ide/ChildProcess.h>
+#include <Ide/PascalBuild.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
+
+namespace Ide {
+
+TPrivateFolder::TPrivateFolder() {
+    std::string Template =
+        (std::filesystem::temp_directory_path() / "lumivex-debug-XXXXXX").string();
+    if (::mkdtemp(Template.data()) == nullptr)
+        throw std::runtime_error(std::string("cannot make a private folder under ") +
+                                 std::filesystem::temp_directory_path().string());
+    FPath = Template;
+}
+
+TPrivateFolder::~TPrivateFolder() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(FPath, Ignored);
+}
+
+bool IsPascalSource(const std::filesystem::path& File) {
+    std::string Ext = File.extension().string();
+    for (char& C : Ext)
+        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Ext == ".pas" || Ext == ".dpr" || Ext == ".pp" || Ext == ".lpr";
+}
+
+std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
+                                         const std::filesystem::path& Folder,
+                                         const std::string& CompilerPath,
+                                         std::chrono::milliseconds Bound) {
+    std::error_code Ec;
+    if (!std::filesystem::is_regular_file(Source, Ec))
+        throw ECompileError(std::string("cannot compile ") + Source.string() + ": no such file");
+    std::filesystem::path Absolute = std::filesystem::absolute(Source);
+    std::filesystem::path Program = Folder / Source.stem();
+    // A .dpr is a program to Free Pascal like any other source, given its own name.
+    std::vector<std::string> Argv = {CompilerPath,
+                                     "-Mdelphi",
+                                     "-gw",
+                                     "-O-",
+                                     "-vew",
+                                     std::string("-FU") + Folder.string(),
+                                     std::string("-o") + Program.string(),
+                                     Absolute.string()};
+    std::string Output, Ignored;
+    int Status;
+    {
+        TChildProcess Compiler(Argv, true);
+        auto Deadline = std::chrono::steady_clock::now() + Bound;
+        Compiler.ReadAll(Output, Ignored, Deadline);
+        if (!Compiler.WaitExit(Deadline)) {
+            Compiler.Terminate();
+            throw ECompileError(std::string("the compiler did not finish ") + Source.string() +
+                                " within " + std::to_string(Bound.count() / 1000) + " s");
+        }
+        Status = Compiler.ExitStatus();
+    }
+    if (Status != 0 || !std::filesystem::exists(Program, Ec)) {
+        // The compiler's own FILE(LINE,COL) Error|Fatal: messages, as FILE:LINE: text;
+        // its summary and its driver's lines say nothing more.
+        std::string Messages;
+        std::size_t At = 0;
+        while (At < Output.size()) {
+            std::size_t End = Output.find('\n', At);
+            std::string Line = Output.substr(At, End == std::string::npos ? End : End - At);
+            At = End == std::string::npos ? Output.size() : End + 1;
+            std::size_t Open = Line.find('(');
+            std::size_t Close = Open == std::string::npos ? Open : Line.find(") ", Open);
+            if (Close == std::string::npos)
+                continue;
+            std::string Text = Line.substr(Close + 2);
+            if (!(Text.starts_with("Error: ") || Text.starts_with("Fatal: ")) ||
+                Text.find("errors compiling module") != std::string::npos)
+                continue;
+            std::string Place = Line.substr(Open + 1, Close - Open - 1);
+            Messages +=
+                Line.substr(0, Open) + ":" + Place.substr(0, Place.find(',')) + ": " + Text + "\n";
+        }
+        if (Messages.empty())
+            Messages = Output;
+        while (!Messages.empty() && Messages.back() == '\n')
+            Messages.pop_back();
+        throw ECompileError(Source.filename().string() + " does not compile:\n" + Messages);
+    }
+    return Program;
+}
+
+} // namespace Ide

@@ -1,0 +1,225 @@
+// The IDE debugger's notation made from gdb's answers. The gdb texts are as gdb 13
+// printed them for Free Pascal 3.2.2 programs built in Delphi mode with -gw.
+#include <Ide/DebuggerDisplay.h>
+
+#include <Rtl/FormatSettings.h>
+#include <Rtl/SysUtils.h>
+#include <u_LumivexHandler.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Ide;
+using Lumivex::DebuggerStringToDateTime;
+using Lumivex::UnquoteDebuggerString;
+
+namespace {
+
+// The declarations of the program the answers come from.
+constexpr std::string_view Program = R"(program Types;
+type
+  TColor = (clRed, clGreen, clBlue);
+  TName = string;
+  TPoint3 = record
+    X, Y: Integer;
+    Name: TName;
+  end;
+var
+  Greeting: string; Empty: string; W: WideString; WC: WideChar; S: ShortString; P: PChar; C: Char;
+  When: TDateTime; D: Double; E: Extended; Sg: Single; B: Boolean; Col: TColor;
+  Pt: TPoint3; A: array[0..2] of Integer; Ptr: Pointer; I: Integer; Card: Cardinal;
+begin
+end.)";
+
+struct TDisplayCase {
+    const char* Name;
+    const char* Expression;
+    const char* Gdb;
+    const char16_t* Display;
+    const char16_t* Modifier = u"";
+};
+
+class Displays : public testing::TestWithParam<TDisplayCase> {
+protected:
+    static inline const auto Names = SourceIdentifiers(Program);
+    static inline const auto Declarations = SourceDeclarations(Program);
+};
+
+TEST_P(Displays, AsTheIdeShowsThem) {
+    const auto& C = GetParam();
+    TDisplayContext Context;
+    Context.Names = &Names;
+    Context.TypeOf = [](const std::string& E) { return DeclaredTypeOf(Declarations, E); };
+    EXPECT_EQ(GdbValueToDisplay(C.Gdb, C.Expression, Context, ParseDisplayModifier(C.Modifier)),
+              C.Display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromGdb, Displays,
+    testing::Values(
+        TDisplayCase{"AnsiStringWithLineBreak", "Greeting", "0x7ffff7fe70d8 'Hello,'#13#10'World!'",
+                     u"'Hello,'#$D#$A'World!'"},
+        TDisplayCase{"NilStringIsEmpty", "Empty", "0x0", u"''"},
+        TDisplayCase{"WideStringWithTab", "W", "0x45a040 'wide'#9'x'", u"'wide'#$9'x'"},
+        TDisplayCase{"QuoteDoubled", "U", "0x45a068 'uni''q'", u"'uni''q'"},
+        TDisplayCase{"ShortString", "S", "'short'", u"'short'"},
+        TDisplayCase{"PChar", "P", "0x45a018 'Hello,'#13#10'World!'", u"'Hello,'#$D#$A'World!'"},
+        TDisplayCase{"Char", "C", "90 'Z'", u"'Z'"},
+        TDisplayCase{"Utf8BytesBecomeText", "U",
+                     "0x425018 'Gr'#195#188#195#159'e '#226#130#172#1#127", u"'Grüße €'#$1#$7F"},
+        TDisplayCase{"ByteThatIsNoUtf8", "Greeting", "0x1 'a'#233'b'", u"'a'#$E9'b'"},
+        TDisplayCase{"WideCodeBeyondAnsi", "W", "0x1 'x'#8364", u"'x€'"},
+        TDisplayCase{"WideCodesAreUnits", "W", "0x1 'caf'#233", u"'café'"},
+        TDisplayCase{"WideQuotedRunIsUtf8", "W", "0x1 'caf\xC3\xA9'", u"'café'"},
+        TDisplayCase{"WideChar", "WC", "233 #233", u"'é'"},
+        TDisplayCase{"OnlyCodes", "Greeting", "0x1 #13#10", u"#$D#$A"},
+        TDisplayCase{"DateTime", "When", "39448.75", u"39448.75"},
+        TDisplayCase{"DoubleShortest", "D", "0.10000000000000001", u"0.1"},
+        TDisplayCase{"SingleShortest", "Sg", "0.100000001", u"0.1"},
+        TDisplayCase{"Extended", "E", "1.5", u"1.5"},
+        TDisplayCase{"BigExponent", "D", "1.0000000000000001e+300", u"1E300"},
+        TDisplayCase{"Infinity", "D", "inf", u"+INF"},
+        TDisplayCase{"Boolean", "B", "true", u"True"},
+        TDisplayCase{"BooleanFalse", "B", "false", u"False"},
+        TDisplayCase{"EnumByItsName", "Col", "CLGREEN", u"clGreen"},
+        TDisplayCase{"Integer", "I", "-7", u"-7"},
+        TDisplayCase{"Cardinal", "Card", "4000000000", u"4000000000"},
+        TDisplayCase{"NilPointer", "Ptr", "0x0", u"nil"},
+        TDisplayCase{"Pointer", "Ptr", "0x430000", u"$430000"},
+        TDisplayCase{"PointerToSymbol", "Ptr", "0x430000 <U_$P$H_$$_I>", u"$430000"},
+        TDisplayCase{"Record", "Pt", "{X = 1, Y = 2, NAME = 0x45a0b8 'pt'}",
+                     u"(X: 1; Y: 2; Name: 'pt')"},
+        TDisplayCase{"RecordWithNilStringField", "Pt", "{X = 1, Y = 2, NAME = 0x0}",
+                     u"(X: 1; Y: 2; Name: '')"},
+        TDisplayCase{"Array", "A", "{1, 2, 3}", u"(1, 2, 3)"},
+        TDisplayCase{"EmptyAggregate", "A", "{}", u"()"},
+        TDisplayCase{"SetByNames", "Col", "[CLRED, CLBLUE]", u"[clRed, clBlue]"},
+        TDisplayCase{"EmptySet", "Col", "[]", u"[]"},
+        TDisplayCase{"SetInRecord", "Pt", "{X = 1, Y = [CLGREEN], NAME = 0x0}",
+                     u"(X: 1; Y: [clGreen]; Name: '')"},
+        TDisplayCase{"OptimizedOut", "I", "<optimized out>", u"<optimized out>"},
+        TDisplayCase{"NotGdbNotation", "A", "<error: Cannot access memory>",
+                     u"<error: Cannot access memory>"},
+        // The IDE's own modifiers, applied to gdb's value.
+        TDisplayCase{"HexInteger", "I", "255", u"$FF", u"X"},
+        TDisplayCase{"HexNegative", "I", "-7", u"$FFFFFFF9", u"X"},
+        TDisplayCase{"HexInRecord", "Pt", "{X = 1, Y = 26, NAME = 0x0}",
+                     u"(X: $1; Y: $1A; Name: '')", u"X"},
+        TDisplayCase{"HexLeavesStrings", "Greeting", "0x1 'ab'", u"'ab'", u"x"},
+        TDisplayCase{"DecimalChar", "C", "90 'Z'", u"90", u"D"},
+        TDisplayCase{"DecimalPointer", "Ptr", "0x430000", u"4390912", u"D"},
+        TDisplayCase{"CharacterOfInteger", "I", "65", u"'A'", u"C"},
+        TDisplayCase{"CharacterOfControlCode", "I", "13", u"#$D", u"C"},
+        TDisplayCase{"StringOfCharArray", "A", "{72 'H', 105 'i'}", u"'Hi'", u"S"},
+        TDisplayCase{"FloatDigits", "D", "3.1415926535897931", u"3.1416", u"F5"},
+        TDisplayCase{"FloatDigitsEighteen", "When", "39448.75", u"39448.75", u"F18"},
+        TDisplayCase{"UnquoteLeavesDisplay", "Greeting", "0x1 'a'#13#10'b'", u"'a'#$D#$A'b'", u"U"},
+        TDisplayCase{"DateTimeLeavesDisplay", "When", "39448.75", u"39448.75", u"T"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Texts that are not gdb's notation come back as they are, whatever they hold.
+class NotNotation : public testing::TestWithParam<std::pair<const char*, std::string>> {};
+
+TEST_P(NotNotation, ComesBackAsItIs) {
+    TDisplayContext Context;
+    const std::string& Text = GetParam().second;
+    EXPECT_EQ(GdbValueToDisplay(Text, "E", Context), Rtl::Utf8ToUtf16(Text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, NotNotation,
+    testing::Values(std::pair{"UnclosedRecord", std::string("{X = 1, Y = ")},
+                    std::pair{"UnclosedQuote", std::string("0x1 'abc")},
+                    std::pair{"CodeWithoutDigits", std::string("'a'#")},
+                    std::pair{"PointerSymbolUnclosed", std::string("0x10 <sym")},
+                    std::pair{"MissingSeparator", std::string("{1 2}")},
+                    std::pair{"TrailingText", std::string("'a' b")},
+                    std::pair{"Empty", std::string()},
+                    std::pair{"TooDeep", std::string(100'000, '{') + std::string(100'000, '}')}),
+    [](const auto& Info) { return std::string(Info.param.first); });
+
+struct TErrorCase {
+    const char* Name;
+    const char* Gdb;
+    const char16_t* Display;
+};
+
+class Errors : public testing::TestWithParam<TErrorCase> {};
+
+TEST_P(Errors, AsTheIdeShowsThem) {
+    EXPECT_EQ(GdbErrorToDisplay(GetParam().Gdb), GetParam().Display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromGdb, Errors,
+    testing::Values(
+        TErrorCase{"UnknownIdentifier", "No symbol \"Nope\" in current context.",
+                   u"E2003 Undeclared identifier: 'Nope'"},
+        TErrorCase{"Inaccessible", "Cannot access memory at address 0x0", u"Inaccessible value"},
+        TErrorCase{"NoProcess", "The program has no registers now.", u"Process not accessible"},
+        TErrorCase{"SyntaxAsGdbSaysIt", "A syntax error in expression, near `'.",
+                   u"A syntax error in expression, near `'"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Every locale preset: the float reads back with its separator, and the plug-in turns
+// a TDateTime's display into a date there.
+TEST(FloatDisplay, ReadsBackUnderEveryLocale) {
+    for (const auto& Locale : Rtl::LocaleNames()) {
+        Rtl::TFormatSettings Settings;
+        ASSERT_TRUE(Rtl::TryGetLocaleFormatSettings(Locale, Settings));
+        std::u16string Display =
+            FormatDebuggerFloat(39448.75, TFloatKind::Double, Settings.DecimalSeparator);
+        double Back = 0;
+        EXPECT_TRUE(Rtl::TryStrToFloat(Display, Back, Settings));
+        EXPECT_EQ(Back, 39448.75);
+        Rtl::SetFormatSettings(Settings);
+        EXPECT_NE(DebuggerStringToDateTime(Display), Display);
+    }
+    Rtl::SetFormatSettings(Rtl::TFormatSettings());
+}
+
+TEST(FloatDisplay, ShortestThatReadsBack) {
+    for (double V : {0.1, 1.0 / 3, 39448.75, 1e-7, 123456789.125, -2.5e300}) {
+        std::u16string S = FormatDebuggerFloat(V, TFloatKind::Double, u'.');
+        double Back = 0;
+        ASSERT_TRUE(Rtl::TryStrToFloat(S, Back, Rtl::TFormatSettings()));
+        EXPECT_EQ(Back, V);
+    }
+    EXPECT_EQ(FormatDebuggerFloat(0.1L, TFloatKind::Extended, u','), u"0,1");
+    EXPECT_EQ(FormatDebuggerFloat(1.0 / 3, TFloatKind::Double, u'.'), u"0.3333333333333333");
+}
+
+TEST(SourceNotation, QuotesTextAsTheIdeDoes) {
+    EXPECT_EQ(QuoteDebuggerText(u""), u"''");
+    EXPECT_EQ(QuoteDebuggerText(u"first line\r\nsecond line"), u"'first line'#$D#$A'second line'");
+    EXPECT_EQ(QuoteDebuggerText(u"It's\t"), u"'It''s'#$9");
+    EXPECT_EQ(QuoteDebuggerText(u"\x0001"), u"#$1");
+    // Text beyond any code page is kept, surrogate pairs whole.
+    EXPECT_EQ(QuoteDebuggerText(u"\U0001F600"), u"'\U0001F600'");
+    // What the plug-in reads back from it.
+    EXPECT_EQ(UnquoteDebuggerString(QuoteDebuggerText(u"a\r\nb")), u"a\r\nb\r\n");
+}
+
+TEST(Modifiers, GroupAfterTheLastComma) {
+    EXPECT_EQ(DisplayModifierOf(u"Greeting,U"), u"U");
+    EXPECT_EQ(DisplayModifierOf(u"A[1,2]"), u"");
+    EXPECT_EQ(DisplayModifierOf(u"D,F5"), u"F5");
+    EXPECT_EQ(ParseDisplayModifier(u"F5").Digits, 5);
+    EXPECT_EQ(ParseDisplayModifier(u"F1").Digits, 0); // below the IDE's range
+    EXPECT_EQ(ParseDisplayModifier(u"F19").Digits, 0);
+    EXPECT_TRUE(ParseDisplayModifier(u"m").MemoryDump);
+    EXPECT_EQ(MemoryDumpDisplay(std::string("\xF9\xFF\x00\x0A", 4)), u"F9 FF 00 0A");
+}
+
+TEST(SourceDeclarations, ResolveAliasesAndFields) {
+    auto D = SourceDeclarations(Program);
+    EXPECT_EQ(DeclaredTypeOf(D, "Pt.Name"), "ANSISTRING"); // TName = string
+    EXPECT_EQ(DeclaredTypeOf(D, "When"), "DOUBLE");
+    EXPECT_EQ(DeclaredTypeOf(D, "X"), "INTEGER");
+    EXPECT_EQ(DeclaredTypeOf(D, "Y"), "INTEGER");
+    EXPECT_EQ(DeclaredTypeOf(D, "A[0]"), "");
+    EXPECT_EQ(DeclaredTypeOf(D, "Nope"), "");
+}
+
+} // namespace

@@ -1,0 +1,387 @@
+// The gdb-backed debugger with real gdb and Free Pascal: programs built, run, stopped
+// and evaluated; every way a session can fail, each reported and each leaving no
+// process behind.
+#include <Ide/EmulatedIde.h>
+
+#include <Rtl/SysUtils.h>
+#include <Win/Windows.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Ide;
+
+namespace {
+
+const std::string Programs = LUMIVEX_DEBUGGER_PROGRAMS;
+
+TDebugOptions Options() {
+    TDebugOptions O;
+    O.Gdb.GdbPath = LUMIVEX_GDB;
+    O.CompilerPath = LUMIVEX_FPC;
+    return O;
+}
+
+// The line of Source that holds Marker.
+int LineOf(const std::string& Source, const std::string& Marker) {
+    std::ifstream In(Programs + "/" + Source);
+    int N = 0;
+    for (std::string L; std::getline(In, L);) {
+        ++N;
+        if (L.find(Marker) != std::string::npos)
+            return N;
+    }
+    return 0;
+}
+
+// A process is gone when it has exited, reaped or not: a debuggee is gdb's child, and
+// its zombie waits for whoever inherits it. Its exit is waited for, bounded, on a pidfd,
+// which signals the exit of any process.
+bool Gone(pid_t Pid) {
+    int Fd = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
+    if (Fd < 0)
+        return errno == ESRCH;
+    pollfd P = {Fd, POLLIN, 0};
+    int R = ::poll(&P, 1, 5000);
+    ::close(Fd);
+    return R == 1;
+}
+
+void ExpectAllGone(const std::vector<pid_t>& Pids) {
+    for (pid_t P : Pids)
+        EXPECT_TRUE(Gone(P)) << "process " << P << " outlived its session";
+}
+
+// Our own children, from /proc: none may be left, reaped or not (the compiler and gdb
+// are ours; a debuggee is gdb's and among the session's pids).
+std::vector<pid_t> Children() {
+    std::vector<pid_t> R;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
+        std::string Name = Entry.path().filename().string();
+        if (Name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream Stat(Entry.path() / "stat");
+        std::string Line;
+        if (!std::getline(Stat, Line) || Line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+        char State = 0;
+        pid_t Parent = 0;
+        Fields >> State >> Parent;
+        if (Parent == ::getpid())
+            R.push_back(std::stoi(Name));
+    }
+    return R;
+}
+
+class Engine : public testing::Test {
+protected:
+    void TearDown() override {
+        Ide.reset();
+        Win::ProcessMessages();
+        ExpectAllGone(Pids);
+        EXPECT_EQ(Children(), std::vector<pid_t>());
+    }
+    TDebugSession& Start(const std::string& Program, TDebugOptions O = Options()) {
+        auto& S = Ide->StartDebugging(O, Programs + "/" + Program, {});
+        return S;
+    }
+    void Remember(const TDebugSession& S) {
+        for (pid_t P : S.Pids())
+            Pids.push_back(P);
+    }
+    // The IDE still works: its scripted values and its windows answer.
+    void ExpectIdeWorks() {
+        Ide->StopDebugging();
+        Ide->Debugger().SetValue(u"Scripted", u"1");
+        EXPECT_EQ(Ide->Debugger().EvaluateNow(u"Scripted"), u"1");
+        auto& D = Ide->ShowEvalDialog();
+        D.Expression()->SetText(u"Scripted,X");
+        D.EvalAction()->Execute();
+        EXPECT_EQ(D.ResultLine()->GetText(), u"1");
+    }
+
+    std::unique_ptr<TEmulatedIde> Ide = std::make_unique<TEmulatedIde>(TIdeVersion::d2007);
+    std::vector<pid_t> Pids;
+};
+
+// One session for the whole table: built and stopped once.
+class TypesProgram : public testing::TestWithParam<std::pair<const char*, const char16_t*>> {
+protected:
+    static void SetUpTestSuite() {
+        Session = std::make_unique<TDebugSession>(Options(), Programs + "/Types.pas",
+                                                  std::vector<std::string>());
+        Session->Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
+        Session->Run();
+    }
+    static void TearDownTestSuite() {
+        auto Pids = Session->Pids();
+        Session.reset();
+        ExpectAllGone(Pids);
+    }
+    static inline std::unique_ptr<TDebugSession> Session;
+};
+
+TEST_P(TypesProgram, ShowsAsTheIde) {
+    ASSERT_EQ(Session->LastStop()->Reason, TStopEvent::TReason::Breakpoint);
+    EXPECT_EQ(Session->Evaluate(Rtl::Utf8ToUtf16(GetParam().first)), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, TypesProgram,
+    testing::Values(
+        std::pair{"Greeting", u"'first line'#$D#$A'second line'"}, std::pair{"Empty", u"''"},
+        std::pair{"Wide", u"'tab'#$9'stop'"}, std::pair{"Uni", u"'It''s'"},
+        std::pair{"Accented", u"'café€'"}, std::pair{"Latin", u"'caf'#$E9"},
+        std::pair{"Short", u"'short'"}, std::pair{"Text", u"'text'"}, std::pair{"Letter", u"'Z'"},
+        std::pair{"When", u"39448.75"}, std::pair{"Ratio", u"0.1"}, std::pair{"Precise", u"1.5"},
+        std::pair{"Small", u"0.1"}, std::pair{"Done", u"True"}, std::pair{"Color", u"clGreen"},
+        std::pair{"Colors", u"[clRed, clBlue]"}, std::pair{"Point", u"(X: 1; Y: 2; Name: 'pt')"},
+        std::pair{"Numbers", u"(1, 2, 255)"}, std::pair{"Count", u"-7"},
+        std::pair{"Nothing", u"nil"}, std::pair{"Somewhere", u"$1000"},
+        std::pair{"Count,X", u"$FFFFFFF9"}, std::pair{"Numbers,X", u"($1, $2, $FF)"},
+        std::pair{"Ratio,F3", u"0.1"}, std::pair{"Letter,D", u"90"},
+        std::pair{"Count,M", u"F9 FF FF FF"},
+        std::pair{"Greeting,U", u"'first line'#$D#$A'second line'"},
+        std::pair{"When,T", u"39448.75"}, std::pair{"Nope", u"E2003 Undeclared identifier: 'Nope'"},
+        std::pair{"NoNumber^", u"Inaccessible value"}),
+    [](const auto& Info) {
+        std::string N = Info.param.first;
+        for (char& C : N)
+            if (!std::isalnum(static_cast<unsigned char>(C)))
+                C = '_';
+        return N;
+    });
+
+TEST_F(Engine, StopsStepsAndEnds) {
+    auto& S = Start("Types.pas");
+    Remember(S);
+    Ide->WatchWindow()->AddWatch(u"Count");
+    S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    Ide->RefreshWatches();
+    EXPECT_EQ(Ide->Debugger().Evaluate(u"Count"), u"-7");
+    EXPECT_EQ(S.Place(), std::string("Types.pas:") +
+                             std::to_string(LineOf("Types.pas", "{ STOP }")) +
+                             ": Count := Count + 1; { STOP }");
+    EXPECT_EQ(S.Next().Reason, TStopEvent::TReason::Step);
+    Ide->RefreshWatches();
+    EXPECT_EQ(Ide->Debugger().Evaluate(u"Count"), u"-6");
+    EXPECT_EQ(S.Continue().Reason, TStopEvent::TReason::Exited);
+    EXPECT_EQ(S.Describe(), "the program exited with code 0");
+    Ide->RefreshWatches();
+    EXPECT_EQ(Ide->Debugger().Evaluate(u"Count"), NoProcessDisplay);
+}
+
+TEST_F(Engine, StepsIntoAndFinishes) {
+    auto& S = Start("Types.pas");
+    S.Break(std::string("Types.pas:") + std::to_string(LineOf("Types.pas", "  Fill;")));
+    S.Run();
+    Remember(S);
+    EXPECT_EQ(S.Step().Function, "FILL");
+    EXPECT_EQ(S.Finish().Function, "main");
+}
+
+TEST_F(Engine, EvaluateDialogGoesThroughTheSession) {
+    auto& S = Start("Types.pas");
+    S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    auto& D = Ide->ShowEvalDialog();
+    D.Expression()->SetText(u"Numbers,X");
+    D.EvalAction()->Execute();
+    EXPECT_EQ(D.ResultLine()->GetText(), u"($1, $2, $FF)");
+}
+
+TEST_F(Engine, GdbMissing) {
+    TDebugOptions O = Options();
+    O.Gdb.GdbPath = "/nonexistent/gdb";
+    try {
+        Start("Types.pas", O);
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "the debugger cannot start: cannot start /nonexistent/gdb: No "
+                               "such file or directory");
+    }
+    ExpectIdeWorks();
+}
+
+TEST_F(Engine, ProgramDoesNotCompile) {
+    try {
+        Start("Bad.pas");
+        FAIL() << "no error";
+    } catch (const ECompileError& E) {
+        EXPECT_NE(std::string(E.what()).find("Bad.pas:4: Error: Identifier not found"),
+                  std::string::npos)
+            << E.what();
+    }
+    ExpectIdeWorks();
+}
+
+TEST_F(Engine, ExitsBeforeTheBreakpoint) {
+    auto& S = Start("Exits.pas");
+    Ide->WatchWindow()->AddWatch(u"ParamCount");
+    S.Break(std::to_string(LineOf("Exits.pas", "{ NEVER }")));
+    EXPECT_EQ(S.Run().Reason, TStopEvent::TReason::Exited);
+    EXPECT_EQ(S.Describe(), "the program exited with code 3");
+    Ide->RefreshWatches();
+    EXPECT_EQ(Ide->Debugger().Evaluate(u"ParamCount"), NoProcessDisplay);
+    EXPECT_THROW(S.Next(), EDebuggerError);
+    Remember(S);
+    ExpectIdeWorks();
+}
+
+TEST_F(Engine, ProgramTakesItsArguments) {
+    auto& S = Ide->StartDebugging(Options(), Programs + "/Exits.pas", {"one", "it's\\\"2\""});
+    S.Run();
+    Remember(S);
+    EXPECT_EQ(S.Describe(), "the program exited with code 5");
+    // gdb runs the program without a shell, which would split this one.
+    EXPECT_THROW(Ide->StartDebugging(Options(), Programs + "/Exits.pas", {"two words"}),
+                 EDebuggerError);
+}
+
+// An executable is debugged as it is; its breakpoints name their file.
+TEST_F(Engine, DebugsAnExecutable) {
+    TPrivateFolder Folder;
+    auto Program = BuildPascalProgram(Programs + "/Types.pas", Folder.Path(), LUMIVEX_FPC);
+    auto& S = Ide->StartDebugging(Options(), Program.string(), {});
+    try {
+        S.Break("12");
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "'break 12' needs a file: the program was not built from a source");
+    }
+    S.Break(std::string("Types.pas:") + std::to_string(LineOf("Types.pas", "{ STOP }")));
+    EXPECT_EQ(S.Run().Reason, TStopEvent::TReason::Breakpoint);
+    Remember(S);
+    EXPECT_EQ(S.Evaluate(u"Count"), u"-7");
+}
+
+TEST_F(Engine, CrashStopsWithTheSignal) {
+    auto& S = Start("Crash.pas");
+    const TStopEvent& E = S.Run();
+    Remember(S);
+    EXPECT_EQ(E.Reason, TStopEvent::TReason::Signal);
+    EXPECT_EQ(E.Signal, "SIGSEGV");
+    EXPECT_TRUE(S.Describe().starts_with("the program received SIGSEGV (Segmentation fault) at "
+                                         "Crash.pas:"))
+        << S.Describe();
+    ExpectIdeWorks();
+}
+
+TEST_F(Engine, ExpressionGdbRejects) {
+    auto& S = Start("Types.pas");
+    S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    EXPECT_EQ(S.Evaluate(u"Count +"), u"A syntax error in expression, near `'");
+    EXPECT_EQ(S.Evaluate(u"Count"), u"-7");
+    ExpectIdeWorks();
+}
+
+TEST_F(Engine, GdbKilledMidSession) {
+    auto& S = Start("Types.pas");
+    S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    ASSERT_EQ(Pids.size(), 2U);
+    ::kill(Pids[0], SIGKILL);
+    try {
+        S.Next();
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_NE(std::string(E.what()).find("(gdb was ended by SIGKILL)"), std::string::npos)
+            << E.what();
+    }
+    EXPECT_TRUE(S.Ended());
+    EXPECT_EQ(S.Evaluate(u"Count"), NoProcessDisplay);
+    ExpectAllGone(Pids);
+    ExpectIdeWorks();
+}
+
+TEST_F(Engine, AnswerThatNeverComes) {
+    TDebugOptions O = Options();
+    O.Gdb.GdbPath = LUMIVEX_SILENT_GDB;
+    O.Gdb.AnswerBound = std::chrono::milliseconds(300);
+    auto Before = std::chrono::steady_clock::now();
+    try {
+        Start("Forever.pas", O);
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "gdb did not answer within the bound while waiting for the answer "
+                               "to '-gdb-set startup-with-shell off' (0.3 s)");
+    }
+    // The bound, and SIGKILL after SIGTERM was ignored: well under the default bounds.
+    EXPECT_LT(std::chrono::steady_clock::now() - Before, std::chrono::seconds(8));
+    ExpectIdeWorks();
+}
+
+TEST_F(Engine, StopThatNeverComes) {
+    TDebugOptions O = Options();
+    O.Gdb.RunBound = std::chrono::milliseconds(500);
+    auto& S = Start("Forever.pas", O);
+    try {
+        S.Run();
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "gdb did not answer within the bound while waiting for the "
+                               "program to stop after '-exec-run' (0.5 s)");
+    }
+    Remember(S);
+    EXPECT_TRUE(S.Ended());
+    ExpectIdeWorks();
+}
+
+// The IDE ends the session's processes when it is closed, running program and all.
+TEST_F(Engine, ClosingTheIdeEndsEverything) {
+    auto& S = Start("Types.pas");
+    S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    ASSERT_TRUE(S.ProgramRunning());
+    Ide.reset();
+    ExpectAllGone(Pids);
+    Ide = std::make_unique<TEmulatedIde>(TIdeVersion::d2007);
+}
+
+// Even when the IDE dies without a chance to end them: gdb gets SIGTERM from the
+// kernel and takes its debuggee, running free of breakpoints, with it.
+TEST(EngineCrash, NothingOutlivesAKilledIde) {
+    TPrivateFolder Folder;
+    auto Program = BuildPascalProgram(Programs + "/Forever.pas", Folder.Path(), LUMIVEX_FPC);
+    std::string Output = (Folder.Path() / "output.txt").string();
+    std::ofstream(Output).flush();
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    pid_t Ide = ::fork();
+    ASSERT_GE(Ide, 0);
+    if (Ide == 0) {
+        ::close(Pipe[0]);
+        TGdbSession S(Options().Gdb, Program.string(), {}, Output);
+        S.Command("-exec-run");
+        auto Pids = S.Pids();
+        [[maybe_unused]] auto W = ::write(Pipe[1], Pids.data(), Pids.size() * sizeof(pid_t));
+        ::raise(SIGKILL);
+    }
+    ::close(Pipe[1]);
+    pid_t Pids[2] = {0, 0};
+    ssize_t N = ::read(Pipe[0], Pids, sizeof Pids);
+    ::close(Pipe[0]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Ide, &Status, 0), Ide);
+    ASSERT_EQ(N, static_cast<ssize_t>(sizeof Pids)) << "the program did not start";
+    ExpectAllGone({Pids[0], Pids[1]});
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+# The README shows the debugger example's output; this keeps the two the same.
+# -DPROGRAM=lumivex-ide -DSCRIPT=examples/debug.ide -DREADME=README.md -DOUT=dir
+execute_process(COMMAND ${PROGRAM} --echo run ${SCRIPT}
+                OUTPUT_VARIABLE Output ERROR_VARIABLE Errors RESULT_VARIABLE Status)
+if(NOT Status EQUAL 0 OR NOT Errors STREQUAL "")
+    message(FATAL_ERROR "the example exited with ${Status}:\n${Errors}")
+endif()
+file(READ ${README} Readme)
+string(FIND "${Readme}" "### The debugger example's output" Start)
+if(Start EQUAL -1)
+    message(FATAL_ERROR "README.md has no section \"The debugger example's output\"")
+endif()
+string(SUBSTRING "${Readme}" ${Start} -1 Section)
+string(FIND "${Section}" "```\n" Open)
+math(EXPR Open "${Open} + 4")
+string(SUBSTRING "${Section}" ${Open} -1 Section)
+string(FIND "${Section}" "\n```" Close)
+string(SUBSTRING "${Section}" 0 ${Close} Shown)
+string(STRIP "${Shown}" Shown)
+string(STRIP "${Output}" Output)
+if(NOT Shown STREQUAL Output)
+    file(WRITE ${OUT}/debug.out "${Output}\n")
+    message(FATAL_ERROR "README.md's output of the debugger example differs from the "
+                        "example's; the example's is in ${OUT}/debug.out")
+endif()

@@ -1,0 +1,5 @@
+program Bad;
+
+begin
+  Undeclared := 1;
+end.

@@ -1,0 +1,10 @@
+program Crash;
+{ Writes through a nil pointer. }
+
+var
+  P: PInteger;
+
+begin
+  P := nil;
+  P^ := 1;
+end.
