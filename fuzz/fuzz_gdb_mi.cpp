@@ -1,0 +1,43 @@
+// Fuzzes what the IDE reads from gdb: an MI line is a record or a syntax error, never
+// a crash; a c-string reads back as it was quoted; and a value's text, whatever gdb
+// printed, becomes a display without a crash.
+
+#include <Ide/DebuggerDisplay.h>
+#include <Ide/GdbMi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+[[noreturn]] void Fail(const char* What) {
+    std::fprintf(stderr, "fuzz_gdb_mi: %s\n", What);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+    const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
+
+    try {
+        (void)Ide::ParseMiRecord(Text);
+    } catch (const Ide::EMiSyntaxError&) {
+        // Rejected with a reason, as it should be.
+    }
+
+    const std::string Quoted = Ide::QuoteMiCString(Text);
+    std::size_t Used = 0;
+    if (Ide::ParseMiCString(Quoted, Used) != Text || Used != Quoted.size())
+        Fail("a quoted c-string does not read back as itself");
+
+    Ide::TDisplayContext Context;
+    Context.DecimalSeparator = Size % 2 == 0 ? u'.' : u',';
+    for (const char16_t* Modifier : {u"", u"X", u"D", u"C", u"S", u"F5"})
+        (void)Ide::GdbValueToDisplay(Text, "V", Context, Ide::ParseDisplayModifier(Modifier));
+    (void)Ide::GdbErrorToDisplay(Text);
+    return 0;
+}
