@@ -23,8 +23,8 @@ const char* ProgramPath(TProgram P) {
 }
 
 // Runs the program in Dir, streaming standard input from Input and standard output
-// into Sink (or TChildRun::Out), so that neither side needs the whole of a large stream in
-// memory. The bound leaves room for a hundred megabytes under the sanitizers.
+// into Sink (or TChildRun::Out), so that neither side needs the whole of a large
+// stream in memory. The bound leaves room for a hundred megabytes under the sanitizers.
 TChildRun Spawn(TProgram Program, const std::vector<std::string>& Args, const TInputSource& Input,
                 const std::filesystem::path& Dir, const TOutputSink& Sink = nullptr) {
     TChildRequest R;
