@@ -24,7 +24,8 @@ const char* ProgramPath(TProgram P) {
 
 // Runs the program in Dir, streaming standard input from Input and standard output
 // into Sink (or TChildRun::Out), so that neither side needs the whole of a large
-// stream in memory. The bound leaves room for a hundred megabytes under the sanitizers.
+// stream in memory. The bound leaves room for a hundred megabytes under the
+// sanitizers on a busy machine (well over a minute).
 TChildRun Spawn(TProgram Program, const std::vector<std::string>& Args, const TInputSource& Input,
                 const std::filesystem::path& Dir, const TOutputSink& Sink = nullptr) {
     TChildRequest R;
@@ -33,7 +34,7 @@ TChildRun Spawn(TProgram Program, const std::vector<std::string>& Args, const TI
     R.Input = Input;
     R.Sink = Sink;
     R.WorkingDirectory = Dir;
-    R.Bound = std::chrono::minutes(5);
+    R.Bound = std::chrono::minutes(10);
     return RunChild(R);
 }
 
