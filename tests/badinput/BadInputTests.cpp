@@ -3,30 +3,18 @@
 // Each answers with its documented exit status and message, or with the correct
 // output; on an error nothing is written to standard output, not even a part.
 
+#include <ChildProgram.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-namespace fs = std::filesystem;
 
 enum class TProgram { Convert, Ide };
 
@@ -34,156 +22,21 @@ const char* ProgramPath(TProgram P) {
     return P == TProgram::Convert ? LUMIVEX_CONVERT_PATH : LUMIVEX_IDE_PATH;
 }
 
-struct TRun {
-    int ExitStatus = -1; // -1 when the program did not exit by itself
-    std::string Out;     // empty when a sink took standard output
-    std::string Err;
-};
-
-// Fills Buffer with the next part of standard input; 0 ends it.
-using TInputSource = std::function<std::size_t(char* Buffer, std::size_t Size)>;
-// Receives standard output part by part.
-using TOutputSink = std::function<void(std::string_view Part)>;
-
-TInputSource FromString(std::string Text) {
-    return [Text = std::move(Text), Pos = std::size_t(0)](char* Buffer, std::size_t Size) mutable {
-        std::size_t N = std::min(Size, Text.size() - Pos);
-        std::memcpy(Buffer, Text.data() + Pos, N);
-        Pos += N;
-        return N;
-    };
+// Runs the program in Dir, streaming standard input from Input and standard output
+// into Sink (or TChildRun::Out), so that neither side needs the whole of a large
+// stream in memory. The bound leaves room for a hundred megabytes under the
+// sanitizers on a busy machine (well over a minute).
+TChildRun Spawn(TProgram Program, const std::vector<std::string>& Args, const TInputSource& Input,
+                const std::filesystem::path& Dir, const TOutputSink& Sink = nullptr) {
+    TChildRequest R;
+    R.Program = ProgramPath(Program);
+    R.Args = Args;
+    R.Input = Input;
+    R.Sink = Sink;
+    R.WorkingDirectory = Dir;
+    R.Bound = std::chrono::minutes(10);
+    return RunChild(R);
 }
-
-void Check(bool Ok, const char* What) {
-    if (!Ok)
-        throw std::runtime_error(std::string(What) + ": " + std::strerror(errno));
-}
-
-// Runs the program in Dir with the test's environment minus the locale variables,
-// streaming standard input from Input and standard output into Sink (or TRun::Out),
-// so that neither side needs the whole of a large stream in memory.
-TRun Spawn(TProgram Program, const std::vector<std::string>& Args, const TInputSource& Input,
-           const fs::path& Dir, const TOutputSink& Sink = nullptr) {
-    // A program that exits without reading all of its input must not end the test.
-    signal(SIGPIPE, SIG_IGN);
-    int In[2], Out[2], Err[2];
-    Check(pipe2(In, O_CLOEXEC) == 0 && pipe2(Out, O_CLOEXEC) == 0 && pipe2(Err, O_CLOEXEC) == 0,
-          "pipe");
-
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, In[0], 0);
-    posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
-    posix_spawn_file_actions_adddup2(&Actions, Err[1], 2);
-    posix_spawn_file_actions_addchdir_np(&Actions, Dir.c_str());
-
-    std::vector<std::string> Env;
-    for (char** E = environ; *E != nullptr; ++E) {
-        std::string_view V = *E;
-        if (!V.starts_with("LC_ALL=") && !V.starts_with("LC_TIME=") && !V.starts_with("LANG="))
-            Env.emplace_back(V);
-    }
-    std::vector<char*> Argv{const_cast<char*>(ProgramPath(Program))};
-    for (const auto& A : Args)
-        Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    std::vector<char*> Envp;
-    for (auto& E : Env)
-        Envp.push_back(E.data());
-    Envp.push_back(nullptr);
-
-    pid_t Pid = -1;
-    const int Spawned = posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
-    posix_spawn_file_actions_destroy(&Actions);
-    close(In[0]);
-    close(Out[1]);
-    close(Err[1]);
-    if (Spawned != 0) {
-        close(In[1]);
-        close(Out[0]);
-        close(Err[0]);
-        errno = Spawned;
-        Check(false, "posix_spawn");
-    }
-
-    TRun R;
-    fcntl(In[1], F_SETFL, O_NONBLOCK);
-    std::vector<char> Pending(1 << 16);
-    std::size_t PendingBegin = 0, PendingEnd = 0;
-    bool InputDone = false;
-    int InFd = In[1], OutFd = Out[0], ErrFd = Err[0];
-    while (OutFd >= 0 || ErrFd >= 0) {
-        if (InFd >= 0 && PendingBegin == PendingEnd && !InputDone) {
-            PendingBegin = 0;
-            PendingEnd = Input(Pending.data(), Pending.size());
-            InputDone = PendingEnd == 0;
-        }
-        if (InFd >= 0 && InputDone) {
-            close(InFd);
-            InFd = -1;
-        }
-        pollfd Fds[3] = {{InFd, POLLOUT, 0}, {OutFd, POLLIN, 0}, {ErrFd, POLLIN, 0}};
-        Check(poll(Fds, 3, -1) >= 0 || errno == EINTR, "poll");
-        if (InFd >= 0 && (Fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-            ssize_t N = write(InFd, Pending.data() + PendingBegin, PendingEnd - PendingBegin);
-            if (N > 0) {
-                PendingBegin += static_cast<std::size_t>(N);
-            } else if (N < 0 && errno != EAGAIN) {
-                // The program stopped reading (EPIPE): the rest is not wanted.
-                close(InFd);
-                InFd = -1;
-            }
-        }
-        char Buffer[1 << 16];
-        for (auto [Index, Fd, Target] :
-             {std::tuple{1, &OutFd, &R.Out}, std::tuple{2, &ErrFd, &R.Err}}) {
-            if (*Fd < 0 || (Fds[Index].revents & (POLLIN | POLLERR | POLLHUP)) == 0)
-                continue;
-            ssize_t N = read(*Fd, Buffer, sizeof Buffer);
-            if (N > 0) {
-                if (Index == 1 && Sink)
-                    Sink(std::string_view(Buffer, static_cast<std::size_t>(N)));
-                else
-                    Target->append(Buffer, static_cast<std::size_t>(N));
-            } else if (N == 0 || errno != EINTR) {
-                close(*Fd);
-                *Fd = -1;
-            }
-        }
-    }
-    if (InFd >= 0)
-        close(InFd);
-    int Status = 0;
-    Check(waitpid(Pid, &Status, 0) == Pid, "waitpid");
-    R.ExitStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    return R;
-}
-
-// A directory of the test's own, removed afterwards.
-class TScratch {
-public:
-    TScratch() {
-        const auto* Info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string Id = std::string(Info->test_suite_name()) + "." + Info->name();
-        for (char& C : Id)
-            if (C == '/')
-                C = '_';
-        FDir = fs::path(testing::TempDir()) / ("lumivex-badinput-" + Id);
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
-    }
-    ~TScratch() { fs::remove_all(FDir); }
-    TScratch(const TScratch&) = delete;
-    TScratch& operator=(const TScratch&) = delete;
-
-    const fs::path& Dir() const { return FDir; }
-    void Write(const std::string& Name, const std::string& Text) const {
-        std::ofstream(FDir / Name, std::ios::binary) << Text;
-    }
-
-private:
-    fs::path FDir;
-};
 
 // --- The table ---------------------------------------------------------------------------
 
@@ -211,10 +64,10 @@ class BadInput : public testing::TestWithParam<TBadInput> {};
 
 TEST_P(BadInput, AnswersAsDocumented) {
     const TBadInput& C = GetParam();
-    TScratch Scratch;
+    TScratchDir Scratch("lumivex-badinput");
     for (const auto& F : C.Files)
         Scratch.Write(F.Name, F.Text);
-    TRun R = Spawn(C.Program, C.Args, FromString(C.Input), Scratch.Dir());
+    TChildRun R = Spawn(C.Program, C.Args, FromString(C.Input), Scratch.Dir());
     EXPECT_EQ(R.ExitStatus, C.ExitStatus) << R.Err;
     EXPECT_EQ(R.Out, C.Out);
     if (C.Err.empty())
@@ -437,15 +290,16 @@ INSTANTIATE_TEST_SUITE_P(Ide, BadInput, testing::ValuesIn(IdeCases), CaseName);
 // Exit 1 at the first failing expect: what ran before it was written out whole, as a
 // run of those commands alone writes it, and nothing after it.
 TEST(FailingExpect, OutputBeforeItIsWhole) {
-    TScratch Scratch;
+    TScratchDir Scratch("lumivex-badinput");
     const std::string Before = "watch Greeting = 'Hi'\nshow watches\nshow menu\n";
     Scratch.Write("before.ide", Before);
     Scratch.Write("failing.ide", Before + "expect cell Greeting = 'Ho'\nshow watches\n");
-    TRun Reference = Spawn(TProgram::Ide, {"run", "before.ide"}, FromString(""), Scratch.Dir());
+    TChildRun Reference =
+        Spawn(TProgram::Ide, {"run", "before.ide"}, FromString(""), Scratch.Dir());
     ASSERT_EQ(Reference.ExitStatus, 0) << Reference.Err;
     ASSERT_FALSE(Reference.Out.empty());
 
-    TRun R = Spawn(TProgram::Ide, {"run", "failing.ide"}, FromString(""), Scratch.Dir());
+    TChildRun R = Spawn(TProgram::Ide, {"run", "failing.ide"}, FromString(""), Scratch.Dir());
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(R.Out, Reference.Out);
     EXPECT_EQ(R.Err, "failing.ide:4: expected cell Greeting = \"'Ho'\", got \"'Hi'\"\n");
@@ -502,26 +356,26 @@ private:
 };
 
 TEST(HundredMegabytes, ConvertUnquotesEveryLine) {
-    TScratch Scratch;
+    TScratchDir Scratch("lumivex-badinput");
     const std::string Unit = "'Line of text 0123456789'#$D#$A";
     const std::size_t Lines = HundredMegabytes / Unit.size();
     TRepeatedOutput Out("Line of text 0123456789\r\n", Lines);
-    TRun R = Spawn(TProgram::Convert, {"unquote"}, Repeated(Unit, HundredMegabytes), Scratch.Dir(),
-                   std::ref(Out));
+    TChildRun R = Spawn(TProgram::Convert, {"unquote"}, Repeated(Unit, HundredMegabytes),
+                        Scratch.Dir(), std::ref(Out));
     EXPECT_EQ(R.ExitStatus, 0) << R.Err;
     EXPECT_EQ(R.Err, "");
     EXPECT_TRUE(Out.Whole()) << Out.Size() << " bytes, the first wrong at " << Out.Mismatch();
 }
 
 TEST(HundredMegabytes, IdeRunsTheCommandsAroundThePadding) {
-    TScratch Scratch;
+    TScratchDir Scratch("lumivex-badinput");
     // Kilobyte comment lines, and one watch of a megabyte in their middle.
     const std::string Head = "watch Greeting = 'Hi'\n";
     const std::string Middle = "watch Long = " + Megabyte + "\n";
     const std::string Tail =
         "expect cell Greeting = 'Hi'\nexpect cell Long = " + Megabyte + "\n" + WatchesShown;
     Scratch.Write("short.ide", Head + Middle + Tail);
-    TRun Reference = Spawn(TProgram::Ide, {"run", "short.ide"}, FromString(""), Scratch.Dir());
+    TChildRun Reference = Spawn(TProgram::Ide, {"run", "short.ide"}, FromString(""), Scratch.Dir());
     ASSERT_EQ(Reference.ExitStatus, 0) << Reference.Err;
     ASSERT_NE(Reference.Out.find(Megabyte), std::string::npos);
 
@@ -543,7 +397,7 @@ TEST(HundredMegabytes, IdeRunsTheCommandsAroundThePadding) {
         }
         return Second(Buffer, Size);
     };
-    TRun R = Spawn(TProgram::Ide, {"run", "-"}, Input, Scratch.Dir());
+    TChildRun R = Spawn(TProgram::Ide, {"run", "-"}, Input, Scratch.Dir());
     EXPECT_EQ(R.ExitStatus, 0) << R.Err;
     EXPECT_EQ(R.Err, "");
     EXPECT_TRUE(R.Out == Reference.Out) << "the output differs from the run without the padding";

@@ -1,112 +1,30 @@
 // lumivex-convert run as a user runs it: arguments, standard input, output bytes,
 // messages and exit statuses.
 
+#include <ChildProgram.h>
 #include <LumivexVersion.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-struct TRun {
-    int ExitStatus = -1; // -1 when the program did not exit by itself in time
-    std::string Out;
-    std::string Err;
-};
-
-std::string ReadFile(const std::filesystem::path& P) {
-    std::ifstream F(P, std::ios::binary);
-    std::ostringstream S;
-    S << F.rdbuf();
-    return S.str();
-}
-
-// Runs the program, without a shell, with the test's environment minus the locale
-// variables plus Env ("NAME=value" each), Input on standard input, and collects
-// both outputs; standard output goes to OutputTo and standard input comes from
-// InputFrom instead when they are given (Out stays empty then). The wait
-// is bounded: a program that hangs is killed and the run reads as not exited.
-TRun RunProgram(const std::vector<std::string>& Args, const std::string& Input = "",
-                const std::vector<std::string>& Env = {}, const std::string& OutputTo = "",
-                const std::string& InputFrom = "") {
-    const auto* Info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string Id = std::string(Info->test_suite_name()) + "." + Info->name();
-    for (char& C : Id)
-        if (C == '/')
-            C = '_';
-    // The process id keeps apart two builds' runs of one test on a shared machine.
-    const auto Dir = std::filesystem::path(testing::TempDir()) /
-                     ("lumivex-convert-" + std::to_string(getpid()) + "-" + Id);
-    std::filesystem::create_directories(Dir);
-    const std::string InPath = InputFrom.empty() ? (Dir / "in").string() : InputFrom;
-    const std::string ErrPath = (Dir / "err").string();
-    const std::string OutPath = OutputTo.empty() ? (Dir / "out").string() : OutputTo;
-    if (InputFrom.empty())
-        std::ofstream(InPath, std::ios::binary) << Input;
-
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 0, InPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&Actions, 2, ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> Environment;
-    for (char** E = environ; *E != nullptr; ++E) {
-        std::string_view V = *E;
-        if (!V.starts_with("LC_ALL=") && !V.starts_with("LC_TIME=") && !V.starts_with("LANG="))
-            Environment.emplace_back(V);
-    }
-    Environment.insert(Environment.end(), Env.begin(), Env.end());
-    std::vector<char*> Argv{const_cast<char*>(LUMIVEX_CONVERT_PATH)};
-    for (const auto& A : Args)
-        Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    std::vector<char*> Envp;
-    for (auto& E : Environment)
-        Envp.push_back(E.data());
-    Envp.push_back(nullptr);
-
-    pid_t Pid = -1;
-    const int Spawned = posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
-    posix_spawn_file_actions_destroy(&Actions);
-    TRun R;
-    if (Spawned != 0) {
-        ADD_FAILURE() << "posix_spawn: " << std::strerror(Spawned);
-        return R;
-    }
-    const int PidFd = static_cast<int>(syscall(SYS_pidfd_open, Pid, 0));
-    pollfd Exited{PidFd, POLLIN, 0};
-    if (PidFd < 0 || poll(&Exited, 1, 30'000) != 1) {
-        ADD_FAILURE() << "lumivex-convert did not exit within 30 s";
-        kill(Pid, SIGKILL);
-    }
-    if (PidFd >= 0)
-        close(PidFd);
-    int Status = 0;
-    if (waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status))
-        R.ExitStatus = WEXITSTATUS(Status);
-    if (OutputTo.empty())
-        R.Out = ReadFile(OutPath);
-    R.Err = ReadFile(ErrPath);
-    std::filesystem::remove_all(Dir);
-    return R;
+// Runs the program with the test's environment plus Env ("NAME=value" each), Input
+// on standard input; standard output goes to OutputTo and standard input comes from
+// InputFrom instead when they are given (Out stays empty then).
+TChildRun RunProgram(const std::vector<std::string>& Args, const std::string& Input = "",
+                     const std::vector<std::string>& Env = {}, const std::string& OutputTo = "",
+                     const std::string& InputFrom = "") {
+    TChildRequest R;
+    R.Program = LUMIVEX_CONVERT_PATH;
+    R.Args = Args;
+    R.Env = Env;
+    R.Input = FromString(Input);
+    R.InputFrom = InputFrom;
+    R.OutputTo = OutputTo;
+    R.Bound = std::chrono::seconds(30);
+    return RunChild(R);
 }
 
 struct TCase {
@@ -122,7 +40,7 @@ class Converts : public testing::TestWithParam<TCase> {};
 
 TEST_P(Converts, WritesTheResult) {
     const auto& C = GetParam();
-    TRun R = RunProgram(C.Args, C.Input, C.Env);
+    TChildRun R = RunProgram(C.Args, C.Input, C.Env);
     EXPECT_EQ(R.ExitStatus, 0) << R.Err;
     EXPECT_EQ(R.Out, C.Out);
     EXPECT_EQ(R.Err, "");
@@ -189,7 +107,7 @@ class Fails : public testing::TestWithParam<TFailCase> {};
 
 TEST_P(Fails, WithAMessageAndNoOutput) {
     const auto& C = GetParam();
-    TRun R = RunProgram(C.Args, C.Input);
+    TChildRun R = RunProgram(C.Args, C.Input);
     EXPECT_EQ(R.ExitStatus, C.ExitStatus);
     EXPECT_EQ(R.Out, "");
     EXPECT_NE(R.Err.find(C.Message), std::string::npos) << R.Err;
@@ -263,14 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every usage error ends with the same hint, after the message.
 TEST(Program, UsageErrorEndsWithTheHint) {
-    TRun R = RunProgram({"--nope"});
+    TChildRun R = RunProgram({"--nope"});
     EXPECT_EQ(R.ExitStatus, 2);
     EXPECT_EQ(R.Err, "lumivex-convert: unknown option '--nope'\nTry 'lumivex-convert --help'.\n");
 }
 
 // A failed read names the system's reason.
 TEST(Program, UnreadableInputNamesTheReason) {
-    TRun R = RunProgram({"unquote"}, "", {}, "", testing::TempDir());
+    TChildRun R = RunProgram({"unquote"}, "", {}, "", testing::TempDir());
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(R.Out, "");
     EXPECT_EQ(R.Err, "lumivex-convert: cannot read standard input: Is a directory\n");
@@ -279,7 +197,7 @@ TEST(Program, UnreadableInputNamesTheReason) {
 class Help : public testing::TestWithParam<const char*> {};
 
 TEST_P(Help, DescribesCommandsOptionsAndLocales) {
-    TRun R = RunProgram({GetParam()});
+    TChildRun R = RunProgram({GetParam()});
     EXPECT_EQ(R.ExitStatus, 0);
     EXPECT_EQ(R.Out.rfind("Usage: lumivex-convert", 0), 0u) << R.Out;
     for (const char* Part : {"unquote", "datetime", "--lf", "-h, --help", "-V, --version",
@@ -301,7 +219,7 @@ class Version : public testing::TestWithParam<TVersionCase> {};
 
 // The GNU form: name and version, the copyright, the licence.
 TEST_P(Version, IsTheProjectsInTheGnuForm) {
-    TRun R = RunProgram(GetParam().Args);
+    TChildRun R = RunProgram(GetParam().Args);
     EXPECT_EQ(R.ExitStatus, 0);
     EXPECT_EQ(R.Out, "lumivex-convert " LUMIVEX_VERSION "\n"
                      "Copyright (c) 2026 The Lumivex authors\n"
@@ -317,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Program, Version,
 
 // After "--", -h is a text like any other.
 TEST(Program, ShortOptionAfterDoubleDashIsText) {
-    TRun R = RunProgram({"datetime", "--", "-h"});
+    TChildRun R = RunProgram({"datetime", "--", "-h"});
     EXPECT_EQ(R.ExitStatus, 0) << R.Err;
     EXPECT_EQ(R.Out, "-h\n");
 }
@@ -332,7 +250,7 @@ class WriteFailure : public testing::TestWithParam<TWriteCase> {};
 
 // A full device: nothing can be written, and both the status and the message say so.
 TEST_P(WriteFailure, IsReported) {
-    TRun R = RunProgram(GetParam().Args, "", {}, "/dev/full");
+    TChildRun R = RunProgram(GetParam().Args, "", {}, "/dev/full");
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(R.Err, "lumivex-convert: cannot write standard output: No space left on device\n");
 }

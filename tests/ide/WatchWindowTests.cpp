@@ -76,6 +76,33 @@ TEST_F(WatchList, ATreeMovedAwayKeepsItsWatchesUntilItDies) {
     EXPECT_EQ(Window->AddWatch(u"C"), nullptr);
 }
 
+// The window keeps hearing of its tree however many owners it passes through.
+TEST_F(WatchList, ATreeMovedOnAgainIsHeardOfWhereItDies) {
+    auto First = std::make_unique<Rtl::TComponent>(nullptr);
+    Rtl::TComponent Second(nullptr);
+    First->InsertComponent(Window->WatchTree());
+    Second.InsertComponent(Window->WatchTree());
+    First.reset();
+    EXPECT_EQ(Window->Watches(), (std::vector<std::u16string>{u"A", u"B"}));
+    Second.DestroyComponents();
+    EXPECT_EQ(Window->WatchTree(), nullptr);
+    EXPECT_TRUE(Window->Watches().empty());
+}
+
+// A window that goes first takes its interest in the tree with it: the tree, taken
+// out of the window altogether (its owner and its parent, which destroys its child
+// controls), tells no one at its end (the sanitizer run sees any use of the window).
+TEST_F(WatchList, AWindowDestroyedBeforeItsTakenTreeLeavesNothingBehind) {
+    Rtl::TComponent Elsewhere(nullptr);
+    auto* Tree = Window->WatchTree();
+    Elsewhere.InsertComponent(Tree);
+    Tree->SetParent(nullptr);
+    Window.reset();
+    ASSERT_EQ(Elsewhere.ComponentCount(), 1);
+    Elsewhere.DestroyComponents();
+    EXPECT_EQ(Elsewhere.ComponentCount(), 0);
+}
+
 TEST_F(WatchList, AWatchIsFoundAtItsFirstRowWhateverWasAddedOrDeletedBefore) {
     EXPECT_EQ(Window->FindWatch(u"B"), Window->WatchTree()->Nodes(1));
     PVirtualNode SecondA = Window->AddWatch(u"A");

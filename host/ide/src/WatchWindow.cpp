@@ -10,12 +10,13 @@ TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, const TDebugger& Debugger)
     SetCaption(u"Watch List");
     SetBounds(200, 400, 500, 200);
 
-    FTree = new TVirtualStringTree(this);
-    FTree->SetName(u"WatchTree");
-    FTree->SetParent(this);
-    FTree->SetAlign(Vcl::TAlign::alClient);
-    FTree->SetColumnCount(2);
-    FTree->OnGetText = TVSTGetTextEvent::Bind<&TWatchWindow::TreeGetText>(this);
+    auto* Tree = new TVirtualStringTree(this); // owned by this form until someone moves it
+    Tree->SetName(u"WatchTree");
+    Tree->SetParent(this);
+    Tree->SetAlign(Vcl::TAlign::alClient);
+    Tree->SetColumnCount(2);
+    Tree->OnGetText = TVSTGetTextEvent::Bind<&TWatchWindow::TreeGetText>(this);
+    FTree = Tree;
 
     FMenu = new Vcl::TPopupMenu(this);
     FMenu->SetName(u"WatchPopupMenu");
@@ -70,18 +71,6 @@ void TWatchWindow::TreeGetText(Vcl::TCustomControl*, PVirtualNode Node, TColumnI
         CellText = Expression;
     else if (Column == 1)
         CellText = FDebugger.Evaluate(Expression);
-}
-
-void TWatchWindow::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
-    Vcl::TForm::Notification(AComponent, Operation);
-    if (Operation != Rtl::TOperation::opRemove || AComponent != FTree || FTree == nullptr)
-        return;
-    // The watches are the tree's rows: a tree that dies is forgotten; one moved to
-    // another owner is kept, and heard of when it dies there.
-    if (FTree->IsDestroying())
-        FTree = nullptr;
-    else
-        FTree->FreeNotification(this);
 }
 
 } // namespace Ide

@@ -43,12 +43,12 @@ public:
                      VirtualTrees::TColumnIndex Column, VirtualTrees::TVSTTextType TextType,
                      std::u16string& CellText);
 
-    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
-
 private:
-    const TDebugger& FDebugger;              // the IDE's, which outlives its windows
-    VirtualTrees::TVirtualStringTree* FTree; // owned by this form, or cleared when it dies
-    Vcl::TPopupMenu* FMenu;                  // owned by this form
+    const TDebugger& FDebugger; // the IDE's, which outlives its windows
+    // Made by this form, but another owner may take it: the watches are the tree's
+    // rows, so the reference follows it there and reads null once it is destroyed.
+    Rtl::TComponentRef<VirtualTrees::TVirtualStringTree> FTree;
+    Vcl::TPopupMenu* FMenu; // owned by this form
 
     // Each expression's first row, for the rows of the tree up to FIndexedRows; built
     // again when the tree has deleted rows since (FIndexedDeletions).
