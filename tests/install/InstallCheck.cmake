@@ -83,7 +83,9 @@ foreach(File
         "${LIBDIR}/lumivex/liblumivex_ide.so"
         "${MANDIR}/man1/lumivex-ide.1" "${MANDIR}/man1/lumivex-convert.1"
         "${COMPLETIONDIR}/lumivex-ide" "${COMPLETIONDIR}/lumivex-convert"
-        "${DOCDIR}/README.md" "${DOCDIR}/LICENSE" "${DOCDIR}/CHANGELOG.md")
+        "${DOCDIR}/README.md" "${DOCDIR}/LICENSE" "${DOCDIR}/CHANGELOG.md"
+        "${DOCDIR}/examples/demo.ide" "${DOCDIR}/examples/debug.ide"
+        "${DOCDIR}/examples/Greeting.pas")
     if(NOT EXISTS "${Root}/${File}")
         problem("missing: ${File}")
     endif()

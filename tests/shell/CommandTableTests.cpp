@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
 using namespace Scenario;
@@ -18,32 +18,42 @@ using namespace Ide;
 
 namespace {
 
-// The usages in the first column of the README's tables of the scenario language:
-// each `...` there, with "\|" read as "|".
-std::set<std::string> DocumentedUsages() {
+// The README's tables of commands, by the heading of their first column: the
+// scenario language's commands and expects, and the debugger's commands, which may
+// stand in a section of their own.
+constexpr const char* CommandTables[] = {"command", "expect", "debugging"};
+
+// The usages in the first column of those tables, wherever they stand in the README:
+// each `...` there, with "\|" read as "|"; by table.
+std::map<std::string, std::set<std::string>> DocumentedUsages() {
     std::ifstream In(LUMIVEX_README);
-    std::stringstream Text;
-    Text << In.rdbuf();
-    std::string Readme = Text.str();
-    std::size_t Start = Readme.find("### Scenario language");
-    std::size_t End = Readme.find("\n### ", Start + 1);
-    std::istringstream Section(Readme.substr(Start, End - Start));
-    std::set<std::string> R;
-    for (std::string Line; std::getline(Section, Line);) {
-        if (!Line.starts_with("| `"))
+    std::map<std::string, std::set<std::string>> R;
+    std::string Table; // the table being read, empty outside one of ours
+    for (std::string Line; std::getline(In, Line);) {
+        if (!Line.starts_with("|")) {
+            Table.clear();
             continue;
+        }
         // The first cell ends at the first "|" that is not escaped.
-        std::size_t Cell = 2;
+        std::size_t Cell = 1;
         while (Cell < Line.size() && !(Line[Cell] == '|' && Line[Cell - 1] != '\\'))
             ++Cell;
-        std::string First = Line.substr(2, Cell - 2);
+        std::string First = Line.substr(1, Cell - 1);
+        for (const char* Heading : CommandTables) {
+            if (First == std::string(" ") + Heading + " ") {
+                Table = Heading;
+                R[Table];
+            }
+        }
+        if (Table.empty())
+            continue;
         for (std::size_t Open = First.find('`'); Open != std::string::npos;
              Open = First.find('`', Open + 1)) {
             std::size_t Close = First.find('`', Open + 1);
             std::string Usage = First.substr(Open + 1, Close - Open - 1);
             for (std::size_t Bar; (Bar = Usage.find("\\|")) != std::string::npos;)
                 Usage.erase(Bar, 1);
-            R.insert(Usage);
+            R[Table].insert(Usage);
             Open = Close;
         }
     }
@@ -56,11 +66,28 @@ TEST(CommandTable, ReadmeDocumentsEveryRowAndNothingElse) {
     std::set<std::string> Rows;
     for (const auto& Row : Commands())
         Rows.insert(Row.Usage());
-    auto Documented = DocumentedUsages();
+    auto Tables = DocumentedUsages();
+    std::set<std::string> Documented;
+    for (const char* Heading : CommandTables) {
+        ASSERT_TRUE(Tables.count(Heading)) << "the README has no table headed '" << Heading << "'";
+        EXPECT_FALSE(Tables[Heading].empty()) << Heading;
+        Documented.insert(Tables[Heading].begin(), Tables[Heading].end());
+    }
     for (const auto& U : Rows)
         EXPECT_TRUE(Documented.count(U)) << "not in the README's tables: " << U;
     for (const auto& U : Documented)
         EXPECT_TRUE(Rows.count(U)) << "in the README but not a command: " << U;
+}
+
+// The debugger's commands are told in the README's table of their own, beside its
+// notation, not scattered among the scripted ones.
+TEST(CommandTable, TheDebuggersRowsAreInTheDebuggingTable) {
+    auto Tables = DocumentedUsages();
+    for (const char* U : {"debug PROGRAM [ARGS]", "break FILE:LINE", "break LINE", "run", "next",
+                          "step", "continue", "finish", "stop", "watch EXPR", "show place"}) {
+        EXPECT_TRUE(Tables["debugging"].count(U)) << U;
+        EXPECT_FALSE(Tables["command"].count(U)) << U;
+    }
 }
 
 TEST(CommandTable, EachUsageIsOneRowWithHelp) {
