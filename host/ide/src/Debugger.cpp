@@ -23,7 +23,7 @@ std::u16string TDebugger::Evaluate(std::u16string_view Expression) const {
     auto It = FValues.find(Name);
     if (It != FValues.end())
         return It->second;
-    return u"E2003 Undeclared identifier: '" + std::u16string(Name) + u"'";
+    return std::u16string(u"E2003 Undeclared identifier: '").append(Name) + u"'";
 }
 
 std::u16string TDebugger::EvaluateNow(std::u16string_view Expression) const {

@@ -1,5 +1,7 @@
 #include <Ide/DebuggerDisplay.h>
 
+#include <Ide/Debugger.h>
+
 #include <Rtl/SysUtils.h>
 
 #include <array>
@@ -588,15 +590,10 @@ TDisplayFormat ParseDisplayModifier(std::u16string_view Modifier) {
 }
 
 std::u16string_view DisplayModifierOf(std::u16string_view Expression) {
-    std::size_t I = Expression.size();
-    auto AlNum = [](char16_t C) {
-        return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
-    };
-    while (I > 0 && AlNum(Expression[I - 1]))
-        --I;
-    if (I > 0 && Expression[I - 1] == u',')
-        return Expression.substr(I);
-    return {};
+    std::u16string_view Stripped = StripDisplayModifier(Expression);
+    if (Stripped.size() == Expression.size())
+        return {};
+    return Expression.substr(Stripped.size() + 1);
 }
 
 std::u16string GdbValueToDisplay(std::string_view Value, const std::string& Expression,
@@ -694,14 +691,17 @@ std::u16string MemoryDumpDisplay(std::string_view Bytes) {
     return R;
 }
 
-std::map<std::string, std::string> SourceIdentifiers(std::string_view Source) {
-    std::map<std::string, std::string> R;
+namespace {
+
+// Object Pascal source as words (spelt as written), quoted texts (as one "'") and single
+// punctuation characters; comments and blanks left out.
+template <class TVisit> void ForEachSourceToken(std::string_view Source, TVisit Visit) {
     for (std::size_t I = 0; I < Source.size();) {
         char C = Source[I];
-        // Quoted text and comments name nothing.
         if (C == '\'') {
             std::size_t End = Source.find('\'', I + 1);
             I = End == std::string_view::npos ? Source.size() : End + 1;
+            Visit(std::string_view("'"));
         } else if (C == '{') {
             std::size_t End = Source.find('}', I + 1);
             I = End == std::string_view::npos ? Source.size() : End + 1;
@@ -712,42 +712,30 @@ std::map<std::string, std::string> SourceIdentifiers(std::string_view Source) {
             std::size_t Start = I;
             while (I < Source.size() && IsIdent(Source[I]))
                 ++I;
-            std::string_view Word = Source.substr(Start, I - Start);
-            R.emplace(Upper(Word), std::string(Word));
+            Visit(Source.substr(Start, I - Start));
+        } else if (C == ' ' || C == '\t' || C == '\r' || C == '\n') {
+            ++I;
         } else {
+            Visit(Source.substr(I, 1));
             ++I;
         }
     }
+}
+
+} // namespace
+
+std::map<std::string, std::string> SourceIdentifiers(std::string_view Source) {
+    std::map<std::string, std::string> R;
+    ForEachSourceToken(Source, [&](std::string_view Token) {
+        if (IsIdentStart(Token[0]))
+            R.emplace(Upper(Token), std::string(Token));
+    });
     return R;
 }
 
 std::map<std::string, std::string> SourceDeclarations(std::string_view Source) {
-    // Words and punctuation, comments and quoted text left out.
     std::vector<std::string> Tokens;
-    for (std::size_t I = 0; I < Source.size();) {
-        char C = Source[I];
-        if (C == '\'') {
-            std::size_t End = Source.find('\'', I + 1);
-            I = End == std::string_view::npos ? Source.size() : End + 1;
-            Tokens.emplace_back("'");
-        } else if (C == '{') {
-            std::size_t End = Source.find('}', I + 1);
-            I = End == std::string_view::npos ? Source.size() : End + 1;
-        } else if (C == '/' && I + 1 < Source.size() && Source[I + 1] == '/') {
-            std::size_t End = Source.find('\n', I);
-            I = End == std::string_view::npos ? Source.size() : End;
-        } else if (IsIdentStart(C)) {
-            std::size_t Start = I;
-            while (I < Source.size() && IsIdent(Source[I]))
-                ++I;
-            Tokens.push_back(Upper(Source.substr(Start, I - Start)));
-        } else if (C == ' ' || C == '\t' || C == '\r' || C == '\n') {
-            ++I;
-        } else {
-            Tokens.emplace_back(1, C);
-            ++I;
-        }
-    }
+    ForEachSourceToken(Source, [&](std::string_view Token) { Tokens.push_back(Upper(Token)); });
     auto IsName = [](const std::string& T) { return !T.empty() && IsIdentStart(T[0]); };
     std::map<std::string, std::string> Declared, Aliases;
     for (std::size_t I = 0; I < Tokens.size(); ++I) {
