@@ -1,9 +1,16 @@
-# lumivex-ide(1) describes what the program itself says it takes: each subcommand and
-# option of its --help, and each row of its table of scenario commands (the list that
-# --help prints after "Commands:"), no more and no fewer, so that a command added to
-# the table but not to the page fails here.
-#   PROGRAM  lumivex-ide;  PAGE  the roff source of lumivex-ide(1)
+# A man page describes what its program itself says it takes: each subcommand and
+# option of its --help and, for lumivex-ide, each row of its table of scenario
+# commands (the list that --help prints after "Commands:"), no more and no fewer, so
+# that a command added to the table but not to the page fails here.
+#   PROGRAM  the program;  PAGE  the roff source of its page
+#   COMMANDS what --help lists after "Commands:": "scenario" (lumivex-ide's table,
+#            described in the page's SCENARIO COMMANDS) or "subcommands" (COMMANDS)
 cmake_policy(VERSION 3.25)
+
+if(NOT COMMANDS MATCHES "^(scenario|subcommands)$")
+    message(FATAL_ERROR "COMMANDS must be scenario or subcommands")
+endif()
+get_filename_component(Name "${PROGRAM}" NAME)
 
 execute_process(COMMAND "${PROGRAM}" --help RESULT_VARIABLE Status OUTPUT_VARIABLE Help
                 ERROR_VARIABLE Error)
@@ -40,31 +47,45 @@ foreach(Line IN LISTS HelpLines)
     endif()
     if(Part STREQUAL "usage")
         # "lumivex-ide [OPTIONS] run FILE...": the word after the options.
-        if(Line MATCHES "lumivex-ide \\[OPTIONS\\] ([a-z]+)")
+        if(Line MATCHES "${Name} \\[OPTIONS\\] ([a-z]+)")
             list(APPEND Subcommands "${CMAKE_MATCH_1}")
         endif()
     elseif(Part STREQUAL "options")
-        # "  -h, --help   show ...": the option names of the first column.
-        if(Line MATCHES "^  (-[^ ]*( -[^ ]*)*)")
-            string(REGEX MATCHALL "--?[a-zA-Z][a-zA-Z-]*" Names "${CMAKE_MATCH_1}")
-            list(APPEND Options ${Names})
+        # "  -h, --help   show ...", "  --am TEXT, --pm TEXT  ...": the option names
+        # of the first column.
+        if(Line MATCHES "^  (-[^ ]+( [^ ]+)*)")
+            string(REGEX MATCHALL "(^| )--?[a-zA-Z][a-zA-Z-]*" Names "${CMAKE_MATCH_1}")
+            foreach(Option IN LISTS Names)
+                string(STRIP "${Option}" Option)
+                list(APPEND Options "${Option}")
+            endforeach()
         endif()
     elseif(Part STREQUAL "commands")
         # "  USAGE   help", where a usage has single blanks; a long usage has its help
         # on the next, indented line.
         if(Line MATCHES "^  ([^ ]+( [^ ]+)*)")
-            list(APPEND Usages "${CMAKE_MATCH_1}")
+            if(COMMANDS STREQUAL "scenario")
+                list(APPEND Usages "${CMAKE_MATCH_1}")
+            else()
+                list(APPEND Subcommands "${CMAKE_MATCH_1}")
+            endif()
         endif()
     endif()
 endforeach()
-foreach(Kind Subcommands Options Usages)
+set(Kinds Subcommands Options)
+set(Sections COMMANDS OPTIONS)
+if(COMMANDS STREQUAL "scenario")
+    list(APPEND Kinds Usages)
+    list(APPEND Sections SCENARIO_COMMANDS)
+endif()
+foreach(Kind IN LISTS Kinds)
     list(LENGTH ${Kind} Count)
     if(Count EQUAL 0)
         message(FATAL_ERROR "no ${Kind} read from ${PROGRAM} --help:\n${Help}")
     endif()
 endforeach()
 list(LENGTH Usages UsageCount)
-if(UsageCount LESS 40)
+if(COMMANDS STREQUAL "scenario" AND UsageCount LESS 40)
     message(FATAL_ERROR "only ${UsageCount} commands read from ${PROGRAM} --help: ${Usages}")
 endif()
 
@@ -133,7 +154,7 @@ foreach(Line IN LISTS PageLines)
         list(APPEND Tags_${Section} ${Forms})
     endif()
 endforeach()
-foreach(Wanted COMMANDS OPTIONS SCENARIO_COMMANDS)
+foreach(Wanted IN LISTS Sections)
     if(NOT Wanted IN_LIST PageSections)
         message(FATAL_ERROR "${PAGE} has no section ${Wanted}")
     endif()
@@ -189,9 +210,9 @@ endforeach()
 
 if(Problems)
     list(JOIN Problems "\n  " Problems)
-    message(FATAL_ERROR "lumivex-ide(1) and lumivex-ide --help differ:\n  ${Problems}")
+    message(FATAL_ERROR "${Name}(1) and ${Name} --help differ:\n  ${Problems}")
 endif()
 list(LENGTH Subcommands SubcommandCount)
 list(LENGTH Options OptionCount)
 message(STATUS "${SubcommandCount} subcommands, ${OptionCount} options and ${UsageCount} "
-               "commands, all in the man page and none more")
+               "scenario commands, all in ${Name}(1) and none more")
