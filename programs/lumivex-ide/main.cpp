@@ -35,10 +35,9 @@ Runs an emulated Delphi IDE that loads the real Lumivex package modules, and sho
 its debugger windows in the terminal. The demo loads Lumivex110 into a Delphi 2007
 IDE and shows what the plug-in adds to the watch list and the Evaluate/Modify
 dialog. A scenario file holds one command a line (see lumivex-ide(1), or the
-commands below); FILE - reads
-standard input. The shell runs each command as it is typed, and on a terminal
-draws the windows that changed after each one; not on a terminal it runs each
-line as it arrives and exits as a scenario does.
+commands below); FILE - reads standard input. The shell runs each command as it
+is typed, and on a terminal draws the windows that changed after each one; not on
+a terminal it runs each line as it arrives and exits as a scenario does.
 
 Options:
   --package-dir DIR  where the modules named in "load" are found (default: the
@@ -46,6 +45,7 @@ Options:
   --echo             also write each comment and command as it runs
   --strict           a command that finds nothing to act on (no such watch, menu
                      item, window or dialog) fails the run as a failed expect does
+                     (on a terminal the shell reports it and goes on)
   -h, --help         show this help and exit
   -V, --version      show the version and exit
 
