@@ -5,8 +5,10 @@
 #include <Rtl/SysUtils.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -276,15 +278,29 @@ std::u16string UnquoteDebuggerString(std::u16string_view Text) {
     return Out;
 }
 
-std::u16string DebuggerStringToDateTime(std::u16string_view Text) {
+namespace {
+
+// False, and Result untouched, when Text stays as it is: no number, or a number
+// outside the calendar.
+bool TryDebuggerStringToDateTime(std::u16string_view Text, std::u16string& Result) {
     double Value = 0;
     if (!Rtl::TryStrToFloat(Text, Value))
-        return std::u16string(Text);
+        return false;
     try {
-        return Rtl::DateTimeToStr(Value);
+        Result = Rtl::DateTimeToStr(Value);
+        return true;
     } catch (const Rtl::EConvertError&) {
-        return std::u16string(Text); // outside the calendar
+        return false;
     }
+}
+
+} // namespace
+
+std::u16string DebuggerStringToDateTime(std::u16string_view Text) {
+    std::u16string Result;
+    if (!TryDebuggerStringToDateTime(Text, Result))
+        Result = Text;
+    return Result;
 }
 
 } // namespace Lumivex
@@ -301,7 +317,10 @@ void TVisualizerHandler::CheckMenuIfActive() {
 }
 
 void TGetAsDateTimeHandler::ConvertValue(std::u16string& Value) {
-    Value = DebuggerStringToDateTime(Value);
+    // On every redraw of the row: a value that stays as it is is not copied.
+    std::u16string Converted;
+    if (TryDebuggerStringToDateTime(Value, Converted))
+        Value = std::move(Converted);
 }
 
 TShowMultlineHandler::TShowMultlineHandler(void* ANode, Vcl::TMenuItem* AMenuItem,
@@ -323,10 +342,41 @@ void TShowMultlineHandler::CheckMenuIfActive() {
         FMenuItem->SetChecked(FForm->Visible());
 }
 
+void TVisualizerIndex::Insert(const void* Node, int Index) {
+    if (Find(Node) >= 0)
+        return;
+    if ((FCount + 1) * 4 > FSlots.size())
+        Grow();
+    Place(Node, Index);
+    ++FCount;
+}
+
+void TVisualizerIndex::Place(const void* Node, int Index) {
+    std::size_t I = Home(Node);
+    while (FSlots[I].Entry != 0)
+        I = (I + 1) & FMask;
+    FSlots[I] = {Node, static_cast<std::uint32_t>(Index) + 1};
+}
+
+void TVisualizerIndex::Grow() {
+    std::vector<TSlot> Old =
+        std::exchange(FSlots, std::vector<TSlot>(std::max<std::size_t>(16, FSlots.size() * 2)));
+    FMask = FSlots.size() - 1;
+    FShift = 64 - std::countr_zero(FSlots.size());
+    for (const TSlot& Slot : Old)
+        if (Slot.Entry != 0)
+            Place(Slot.Node, static_cast<int>(Slot.Entry - 1));
+}
+
+void TVisualizerIndex::Clear() {
+    FCount = 0;
+    FSlots.clear();
+}
+
 TVisualizerHandlerList::~TVisualizerHandlerList() {
     // Last first, each taken out before it is destroyed, so that whatever a
     // visualizer's destruction sets off sees a consistent list.
-    FIndex.clear();
+    FIndex.Clear();
     while (!FList.empty()) {
         std::unique_ptr<TVisualizerHandler> Handler = std::move(FList.back());
         FList.pop_back();
@@ -337,7 +387,7 @@ int TVisualizerHandlerList::Add(std::unique_ptr<TVisualizerHandler> AHandler) {
     if (AHandler == nullptr)
         throw Rtl::EListError(u"A null visualizer cannot be added");
     int Index = Count();
-    FIndex.try_emplace(AHandler->Node(), Index); // an earlier entry of the node stays first
+    FIndex.Insert(AHandler->Node(), Index); // an earlier entry of the node stays first
     FList.push_back(std::move(AHandler));
     return Index;
 }
@@ -371,28 +421,12 @@ bool TVisualizerHandlerList::Delete(void* ANode) {
     return true;
 }
 
-bool TVisualizerHandlerList::TryGetHandler(void* ANode, int& AIndex) const {
-    auto It = FIndex.find(ANode);
-    if (It == FIndex.end())
-        return false;
-    AIndex = It->second;
-    return true;
-}
-
-bool TVisualizerHandlerList::TryGetHandler(void* ANode, TVisualizerHandler*& AHandler) const {
-    int Index = -1;
-    if (!TryGetHandler(ANode, Index))
-        return false;
-    AHandler = FList[static_cast<std::size_t>(Index)].get();
-    return true;
-}
-
 // Deleting moves every later entry down one; the index follows by being built anew,
 // which keeps the first entry of each node the one found.
 void TVisualizerHandlerList::RebuildIndex() {
-    FIndex.clear();
+    FIndex.Clear();
     for (std::size_t I = 0; I < FList.size(); ++I)
-        FIndex.try_emplace(FList[I]->Node(), static_cast<int>(I));
+        FIndex.Insert(FList[I]->Node(), static_cast<int>(I));
 }
 
 void TVisualizerHandlerList::ForgetMenuItem(const void* Item) {
