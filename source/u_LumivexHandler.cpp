@@ -10,7 +10,10 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
+// LUMIVEX_UNQUOTE_PORTABLE leaves the SSE2 code out, so that the portable code is
+// tested on machines that have SSE2 too.
+#if defined(__SSE2__) && !defined(LUMIVEX_UNQUOTE_PORTABLE)
+#define LUMIVEX_UNQUOTE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -41,7 +44,7 @@ bool IsDebuggerLineBreakAt(const char16_t* S) {
 // which the caller's slack in O allows.
 std::size_t CopyToLineBreakCandidate(const char16_t* S, std::size_t P, std::size_t End, char16_t* O,
                                      std::size_t& W) {
-#if defined(__SSE2__)
+#if defined(LUMIVEX_UNQUOTE_SSE2)
     const __m128i Cr = _mm_set1_epi16(u'\r');
     const __m128i Lf = _mm_set1_epi16(u'\n');
     const __m128i Hash = _mm_set1_epi16(u'#');
@@ -85,8 +88,9 @@ std::size_t CopyToLineBreakCandidate(const char16_t* S, std::size_t P, std::size
 // Ends the line S[Start..Stop), whose output runs from LineW to W without its opening
 // quote: a line closed by a quote as well loses that one too, and an unclosed one
 // gets its opening quote back. Returns the new end of the output.
-std::size_t CloseLine(const char16_t* S, std::size_t Start, std::size_t Stop, char16_t* O,
-                      std::size_t LineW, std::size_t W) {
+[[gnu::always_inline]] inline std::size_t CloseLine(const char16_t* S, std::size_t Start,
+                                                    std::size_t Stop, char16_t* O,
+                                                    std::size_t LineW, std::size_t W) {
     // Quoted and unquoted lines alternate as they please, so only an unclosed quoted
     // line takes a branch.
     const bool Quoted = S[Start] == u'\'';
@@ -189,22 +193,32 @@ void UnquoteLines(std::u16string_view Text, TProgress From, std::u16string& Out)
 
 // Bit I is set when S[I] is '#' or a control character up to CR: the characters at
 // which a line of the display can end, and a few that are merely passed on.
-std::uint64_t LineBreakCandidates64(const char16_t* S) {
-#if defined(__SSE2__)
+[[gnu::always_inline]] inline std::uint64_t LineBreakCandidates64(const char16_t* S) {
+#if defined(LUMIVEX_UNQUOTE_SSE2)
     // Signed saturation keeps the codes 0 to 126 and maps no other character onto
     // them, so eight-bit compares can test 16 characters at once.
     const __m128i Hash = _mm_set1_epi8('#');
     const __m128i Cr = _mm_set1_epi8('\r');
-    auto Sixteen = [&](const char16_t* P) -> std::uint64_t {
+    auto Pack = [](const char16_t* P) {
         __m128i Lo, Hi;
         std::memcpy(&Lo, P, sizeof Lo);
         std::memcpy(&Hi, P + 8, sizeof Hi);
-        const __m128i V = _mm_packs_epi16(Lo, Hi);
-        const __m128i C =
-            _mm_or_si128(_mm_cmpeq_epi8(V, Hash), _mm_cmpeq_epi8(_mm_min_epu8(V, Cr), V));
+        return _mm_packs_epi16(Lo, Hi);
+    };
+    const __m128i V0 = Pack(S), V1 = Pack(S + 16), V2 = Pack(S + 32), V3 = Pack(S + 48);
+    auto Bits = [](__m128i C) -> std::uint64_t {
         return static_cast<unsigned>(_mm_movemask_epi8(C));
     };
-    return Sixteen(S) | Sixteen(S + 16) << 16 | Sixteen(S + 32) << 32 | Sixteen(S + 48) << 48;
+    const std::uint64_t Hashes =
+        Bits(_mm_cmpeq_epi8(V0, Hash)) | Bits(_mm_cmpeq_epi8(V1, Hash)) << 16 |
+        Bits(_mm_cmpeq_epi8(V2, Hash)) << 32 | Bits(_mm_cmpeq_epi8(V3, Hash)) << 48;
+    // Control characters are rare in a display, so one test of the chunk's least
+    // character decides whether they need bits of their own.
+    const __m128i Least = _mm_min_epu8(_mm_min_epu8(V0, V1), _mm_min_epu8(V2, V3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(Least, Cr), Least)) == 0) [[likely]]
+        return Hashes;
+    auto Controls = [&](__m128i V) { return Bits(_mm_cmpeq_epi8(_mm_min_epu8(V, Cr), V)); };
+    return Hashes | Controls(V0) | Controls(V1) << 16 | Controls(V2) << 32 | Controls(V3) << 48;
 #else
     std::uint64_t Mask = 0;
     for (int I = 0; I < 64; ++I)
@@ -222,10 +236,10 @@ std::uint64_t LineBreakCandidates64(const char16_t* S) {
 // gets ahead of its input, so the block stores a little past a stop are all the room
 // it needs beyond the caller's slack.
 TProgress UnquoteDisplayLines(std::u16string_view Text, char16_t* O) {
-    // A chunk is taken only while a block copied up to a stop in it, the marker test
+    // A chunk is taken only while the two blocks copied up to a stop in it, the marker test
     // and the next line's first character all lie within the text.
     constexpr std::size_t Block = 8;
-    constexpr std::size_t Reach = 64 + Block;
+    constexpr std::size_t Reach = 64 + 2 * Block;
     const char16_t* S = Text.data();
     const std::size_t End = Text.size();
     TProgress At = StartOf(Text);
@@ -249,8 +263,18 @@ TProgress UnquoteDisplayLines(std::u16string_view Text, char16_t* O) {
         }
         const std::size_t Stop = Chunk + static_cast<std::size_t>(__builtin_ctzll(Mask));
         Mask &= Mask - 1;
-        for (std::size_t I = 0; I < Stop - At.Read; I += Block)
-            std::memcpy(O + At.Written + I, S + At.Read + I, Block * sizeof(char16_t));
+        {
+            // Two blocks a step, the first even before an empty piece: one compare
+            // per 16 characters, and room past the stop for what overshoots.
+            const char16_t* From = S + At.Read;
+            char16_t* To = O + At.Written;
+            do {
+                std::memcpy(To, From, Block * sizeof(char16_t));
+                std::memcpy(To + Block, From + Block, Block * sizeof(char16_t));
+                From += 2 * Block;
+                To += 2 * Block;
+            } while (From < S + Stop);
+        }
         At.Written += Stop - At.Read;
         At.Read = Stop;
         if (!IsDebuggerLineBreakAt(S + Stop)) {
