@@ -307,6 +307,12 @@ namespace {
 // False, and Result untouched, when Text stays as it is: no number, or a number
 // outside the calendar.
 bool TryDebuggerStringToDateTime(std::u16string_view Text, std::u16string& Result) {
+    // A number begins with a blank, a sign or a digit. A date-and-time visualizer
+    // converts its row's value on every redraw, and a string's display, which begins
+    // with a quote, is told apart without the parser.
+    if (!Text.empty() && Text[0] > u' ' && Text[0] != u'+' && Text[0] != u'-' &&
+        (Text[0] < u'0' || Text[0] > u'9'))
+        return false;
     double Value = 0;
     if (!Rtl::TryStrToFloat(Text, Value))
         return false;
@@ -384,7 +390,7 @@ void TVisualizerIndex::Place(const void* Node, int Index) {
 
 void TVisualizerIndex::Grow() {
     std::vector<TSlot> Old =
-        std::exchange(FSlots, std::vector<TSlot>(std::max<std::size_t>(16, FSlots.size() * 2)));
+        std::exchange(FSlots, std::vector<TSlot>(std::max<std::size_t>(64, FSlots.size() * 2)));
     FMask = FSlots.size() - 1;
     FShift = 64 - std::countr_zero(FSlots.size());
     for (const TSlot& Slot : Old)

@@ -107,12 +107,14 @@ public:
     int Find(const void* Node) const {
         if (FCount == 0)
             return -1;
+        // A row without a visualizer mostly meets a free slot at once, so after the
+        // test for the row itself there is rarely another branch to mispredict.
         for (std::size_t I = Home(Node);; I = (I + 1) & FMask) {
             const TSlot& Slot = FSlots[I];
+            if (Slot.Node == Node && Slot.Entry != 0)
+                return static_cast<int>(Slot.Entry - 1);
             if (Slot.Entry == 0)
                 return -1;
-            if (Slot.Node == Node)
-                return static_cast<int>(Slot.Entry - 1);
         }
     }
     // Keeps the entry that Node already has: the first one added is the one found.
@@ -140,8 +142,7 @@ private:
     void Grow();
 
     std::size_t FCount = 0; // distinct nodes
-    // A power of two of slots, at most a quarter of them in use: a row without a
-    // visualizer then mostly meets a free slot at once.
+    // A power of two of slots, at least 64, at most a quarter of them in use.
     std::vector<TSlot> FSlots;
     std::size_t FMask = 0;
     int FShift = 64;
