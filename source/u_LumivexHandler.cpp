@@ -24,6 +24,8 @@ namespace Lumivex {
 namespace {
 
 constexpr std::u16string_view DebuggerLineBreak = u"#$D#$A";
+// A marker between two quoted lines, with the quotes that both lose.
+constexpr std::u16string_view QuotedLineBreak = u"'#$D#$A'";
 
 // The output never outgrows the input consumed so far by more than the number of
 // lone CR or LF breaks (each becomes CR LF); Slack covers the block stores.
@@ -277,6 +279,18 @@ TProgress UnquoteDisplayLines(std::u16string_view Text, char16_t* O) {
         }
         At.Written += Stop - At.Read;
         At.Read = Stop;
+        // Most stops join two quoted lines: the closing quote, the marker and the
+        // next line's opening quote, in one test.
+        if (Stop - At.LineInput >= 2 && S[At.LineInput] == u'\'' &&
+            std::memcmp(S + Stop - 1, QuotedLineBreak.data(),
+                        QuotedLineBreak.size() * sizeof(char16_t)) == 0) {
+            Mask &= Mask - 1; // the marker's second '#', unless it lies in the next chunk
+            const std::size_t W = At.Written - 1;
+            O[W] = u'\r';
+            O[W + 1] = u'\n';
+            At = {Stop + 6, W + 2, Stop + 7, W + 2};
+            continue;
+        }
         if (!IsDebuggerLineBreakAt(S + Stop)) {
             const char16_t C = S[Stop];
             if (C == u'\r' || C == u'\n' || C == u'\0')
