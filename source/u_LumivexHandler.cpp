@@ -318,14 +318,20 @@ std::u16string UnquoteDebuggerString(std::u16string_view Text) {
 
 namespace {
 
+// A number begins with a blank, a sign or a digit; a text that begins otherwise, as
+// a string's display does with its quote, is told apart without the parser. A
+// date-and-time visualizer converts its row's value on every redraw.
+bool CannotBeNumber(std::u16string_view Text) {
+    if (Text.empty())
+        return false;
+    const char16_t C = Text[0];
+    return C > u' ' && C != u'+' && C != u'-' && (C < u'0' || C > u'9');
+}
+
 // False, and Result untouched, when Text stays as it is: no number, or a number
 // outside the calendar.
 bool TryDebuggerStringToDateTime(std::u16string_view Text, std::u16string& Result) {
-    // A number begins with a blank, a sign or a digit. A date-and-time visualizer
-    // converts its row's value on every redraw, and a string's display, which begins
-    // with a quote, is told apart without the parser.
-    if (!Text.empty() && Text[0] > u' ' && Text[0] != u'+' && Text[0] != u'-' &&
-        (Text[0] < u'0' || Text[0] > u'9'))
+    if (CannotBeNumber(Text))
         return false;
     double Value = 0;
     if (!Rtl::TryStrToFloat(Text, Value))
@@ -362,6 +368,8 @@ void TVisualizerHandler::CheckMenuIfActive() {
 
 void TGetAsDateTimeHandler::ConvertValue(std::u16string& Value) {
     // On every redraw of the row: a value that stays as it is is not copied.
+    if (CannotBeNumber(Value))
+        return;
     std::u16string Converted;
     if (TryDebuggerStringToDateTime(Value, Converted))
         Value = std::move(Converted);
