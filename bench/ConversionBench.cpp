@@ -1,5 +1,6 @@
 // The debugger string conversions against their physical limit (a copy of the same
-// bytes) and against the C library doing the same parse and format.
+// bytes into memory that is already there), against a new string of those bytes,
+// and against the C library doing the same parse and format.
 
 #include <Rtl/FormatSettings.h>
 #include <u_LumivexHandler.h>
@@ -55,6 +56,20 @@ void BM_Unquote_Memcpy(benchmark::State& State) {
                             static_cast<std::int64_t>(Display.size() * sizeof(char16_t)));
 }
 BENCHMARK(BM_Unquote_Memcpy)->Arg(80)->Arg(65536);
+
+// A new string of the display: what a function that returns its text has to do at
+// the least, allocation included.
+void BM_Unquote_Copy(benchmark::State& State) {
+    const std::u16string Display = MakeDisplay(static_cast<std::size_t>(State.range(0)));
+    for (auto _ : State) {
+        std::u16string R(Display);
+        benchmark::DoNotOptimize(R.data());
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(State.iterations() *
+                            static_cast<std::int64_t>(Display.size() * sizeof(char16_t)));
+}
+BENCHMARK(BM_Unquote_Copy)->Arg(80)->Arg(65536);
 
 void BM_DateTime(benchmark::State& State) {
     Rtl::SetFormatSettings(Rtl::TFormatSettings{}); // en-US: 1/1/2008 6:00:00 PM

@@ -83,16 +83,22 @@ TVSTGetTextEventHook::~TVSTGetTextEventHook() {
 void TVSTGetTextEventHook::HandleEvent(Vcl::TCustomControl* Sender, PVirtualNode Node,
                                        TColumnIndex Column, TVSTTextType TextType,
                                        std::u16string& CellText) {
-    TDispatchGuard Guard(this);
-    const TVSTGetTextEvent Orig = FOrigEvent;
-    if (Orig.IsSet())
-        Orig(Sender, Node, Column, TextType, CellText);
-    // The previous handler may have freed this link, and with it the owner that the
-    // added handler runs on: then the added handler is skipped.
-    if (!Guard.LinkAlive())
-        return;
-    // Read after the previous call: it may have disabled this link meanwhile.
-    const TVSTGetTextEvent Hook = FHookEvent;
+    TVSTGetTextEvent Hook;
+    {
+        TDispatchGuard Guard(this);
+        const TVSTGetTextEvent Orig = FOrigEvent;
+        if (Orig.IsSet())
+            Orig(Sender, Node, Column, TextType, CellText);
+        // The previous handler may have freed this link, and with it the owner that
+        // the added handler runs on: then the added handler is skipped.
+        if (!Guard.LinkAlive())
+            return;
+        // Read after the previous call: it may have disabled this link meanwhile.
+        Hook = FHookEvent;
+    }
+    // Nothing of the link is read after the added handler, so the guard is gone
+    // before it and the call is the last thing done: the tree draws every cell
+    // through here.
     if (Hook.IsSet())
         Hook(Sender, Node, Column, TextType, CellText);
 }

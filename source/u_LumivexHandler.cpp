@@ -5,10 +5,15 @@
 #include <Rtl/SysUtils.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
-#if defined(__SSE2__)
+// LUMIVEX_UNQUOTE_PORTABLE leaves the SSE2 code out, so that the portable code is
+// tested on machines that have SSE2 too.
+#if defined(__SSE2__) && !defined(LUMIVEX_UNQUOTE_PORTABLE)
+#define LUMIVEX_UNQUOTE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -19,6 +24,8 @@ namespace Lumivex {
 namespace {
 
 constexpr std::u16string_view DebuggerLineBreak = u"#$D#$A";
+// A marker between two quoted lines, with the quotes that both lose.
+constexpr std::u16string_view QuotedLineBreak = u"'#$D#$A'";
 
 // The output never outgrows the input consumed so far by more than the number of
 // lone CR or LF breaks (each becomes CR LF); Slack covers the block stores.
@@ -39,7 +46,7 @@ bool IsDebuggerLineBreakAt(const char16_t* S) {
 // which the caller's slack in O allows.
 std::size_t CopyToLineBreakCandidate(const char16_t* S, std::size_t P, std::size_t End, char16_t* O,
                                      std::size_t& W) {
-#if defined(__SSE2__)
+#if defined(LUMIVEX_UNQUOTE_SSE2)
     const __m128i Cr = _mm_set1_epi16(u'\r');
     const __m128i Lf = _mm_set1_epi16(u'\n');
     const __m128i Hash = _mm_set1_epi16(u'#');
@@ -83,8 +90,9 @@ std::size_t CopyToLineBreakCandidate(const char16_t* S, std::size_t P, std::size
 // Ends the line S[Start..Stop), whose output runs from LineW to W without its opening
 // quote: a line closed by a quote as well loses that one too, and an unclosed one
 // gets its opening quote back. Returns the new end of the output.
-std::size_t CloseLine(const char16_t* S, std::size_t Start, std::size_t Stop, char16_t* O,
-                      std::size_t LineW, std::size_t W) {
+[[gnu::always_inline]] inline std::size_t CloseLine(const char16_t* S, std::size_t Start,
+                                                    std::size_t Stop, char16_t* O,
+                                                    std::size_t LineW, std::size_t W) {
     // Quoted and unquoted lines alternate as they please, so only an unclosed quoted
     // line takes a branch.
     const bool Quoted = S[Start] == u'\'';
@@ -187,22 +195,32 @@ void UnquoteLines(std::u16string_view Text, TProgress From, std::u16string& Out)
 
 // Bit I is set when S[I] is '#' or a control character up to CR: the characters at
 // which a line of the display can end, and a few that are merely passed on.
-std::uint64_t LineBreakCandidates64(const char16_t* S) {
-#if defined(__SSE2__)
+[[gnu::always_inline]] inline std::uint64_t LineBreakCandidates64(const char16_t* S) {
+#if defined(LUMIVEX_UNQUOTE_SSE2)
     // Signed saturation keeps the codes 0 to 126 and maps no other character onto
     // them, so eight-bit compares can test 16 characters at once.
     const __m128i Hash = _mm_set1_epi8('#');
     const __m128i Cr = _mm_set1_epi8('\r');
-    auto Sixteen = [&](const char16_t* P) -> std::uint64_t {
+    auto Pack = [](const char16_t* P) {
         __m128i Lo, Hi;
         std::memcpy(&Lo, P, sizeof Lo);
         std::memcpy(&Hi, P + 8, sizeof Hi);
-        const __m128i V = _mm_packs_epi16(Lo, Hi);
-        const __m128i C =
-            _mm_or_si128(_mm_cmpeq_epi8(V, Hash), _mm_cmpeq_epi8(_mm_min_epu8(V, Cr), V));
+        return _mm_packs_epi16(Lo, Hi);
+    };
+    const __m128i V0 = Pack(S), V1 = Pack(S + 16), V2 = Pack(S + 32), V3 = Pack(S + 48);
+    auto Bits = [](__m128i C) -> std::uint64_t {
         return static_cast<unsigned>(_mm_movemask_epi8(C));
     };
-    return Sixteen(S) | Sixteen(S + 16) << 16 | Sixteen(S + 32) << 32 | Sixteen(S + 48) << 48;
+    const std::uint64_t Hashes =
+        Bits(_mm_cmpeq_epi8(V0, Hash)) | Bits(_mm_cmpeq_epi8(V1, Hash)) << 16 |
+        Bits(_mm_cmpeq_epi8(V2, Hash)) << 32 | Bits(_mm_cmpeq_epi8(V3, Hash)) << 48;
+    // Control characters are rare in a display, so one test of the chunk's least
+    // character decides whether they need bits of their own.
+    const __m128i Least = _mm_min_epu8(_mm_min_epu8(V0, V1), _mm_min_epu8(V2, V3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(Least, Cr), Least)) == 0) [[likely]]
+        return Hashes;
+    auto Controls = [&](__m128i V) { return Bits(_mm_cmpeq_epi8(_mm_min_epu8(V, Cr), V)); };
+    return Hashes | Controls(V0) | Controls(V1) << 16 | Controls(V2) << 32 | Controls(V3) << 48;
 #else
     std::uint64_t Mask = 0;
     for (int I = 0; I < 64; ++I)
@@ -220,10 +238,10 @@ std::uint64_t LineBreakCandidates64(const char16_t* S) {
 // gets ahead of its input, so the block stores a little past a stop are all the room
 // it needs beyond the caller's slack.
 TProgress UnquoteDisplayLines(std::u16string_view Text, char16_t* O) {
-    // A chunk is taken only while a block copied up to a stop in it, the marker test
+    // A chunk is taken only while the two blocks copied up to a stop in it, the marker test
     // and the next line's first character all lie within the text.
     constexpr std::size_t Block = 8;
-    constexpr std::size_t Reach = 64 + Block;
+    constexpr std::size_t Reach = 64 + 2 * Block;
     const char16_t* S = Text.data();
     const std::size_t End = Text.size();
     TProgress At = StartOf(Text);
@@ -247,10 +265,32 @@ TProgress UnquoteDisplayLines(std::u16string_view Text, char16_t* O) {
         }
         const std::size_t Stop = Chunk + static_cast<std::size_t>(__builtin_ctzll(Mask));
         Mask &= Mask - 1;
-        for (std::size_t I = 0; I < Stop - At.Read; I += Block)
-            std::memcpy(O + At.Written + I, S + At.Read + I, Block * sizeof(char16_t));
+        {
+            // Two blocks a step, the first even before an empty piece: one compare
+            // per 16 characters, and room past the stop for what overshoots.
+            const char16_t* From = S + At.Read;
+            char16_t* To = O + At.Written;
+            do {
+                std::memcpy(To, From, Block * sizeof(char16_t));
+                std::memcpy(To + Block, From + Block, Block * sizeof(char16_t));
+                From += 2 * Block;
+                To += 2 * Block;
+            } while (From < S + Stop);
+        }
         At.Written += Stop - At.Read;
         At.Read = Stop;
+        // Most stops join two quoted lines: the closing quote, the marker and the
+        // next line's opening quote, in one test.
+        if (Stop - At.LineInput >= 2 && S[At.LineInput] == u'\'' &&
+            std::memcmp(S + Stop - 1, QuotedLineBreak.data(),
+                        QuotedLineBreak.size() * sizeof(char16_t)) == 0) {
+            Mask &= Mask - 1; // the marker's second '#', unless it lies in the next chunk
+            const std::size_t W = At.Written - 1;
+            O[W] = u'\r';
+            O[W + 1] = u'\n';
+            At = {Stop + 6, W + 2, Stop + 7, W + 2};
+            continue;
+        }
         if (!IsDebuggerLineBreakAt(S + Stop)) {
             const char16_t C = S[Stop];
             if (C == u'\r' || C == u'\n' || C == u'\0')
@@ -276,15 +316,41 @@ std::u16string UnquoteDebuggerString(std::u16string_view Text) {
     return Out;
 }
 
-std::u16string DebuggerStringToDateTime(std::u16string_view Text) {
+namespace {
+
+// A number begins with a blank, a sign or a digit; a text that begins otherwise, as
+// a string's display does with its quote, is told apart without the parser. A
+// date-and-time visualizer converts its row's value on every redraw.
+bool CannotBeNumber(std::u16string_view Text) {
+    if (Text.empty())
+        return false;
+    const char16_t C = Text[0];
+    return C > u' ' && C != u'+' && C != u'-' && (C < u'0' || C > u'9');
+}
+
+// False, and Result untouched, when Text stays as it is: no number, or a number
+// outside the calendar.
+bool TryDebuggerStringToDateTime(std::u16string_view Text, std::u16string& Result) {
+    if (CannotBeNumber(Text))
+        return false;
     double Value = 0;
     if (!Rtl::TryStrToFloat(Text, Value))
-        return std::u16string(Text);
+        return false;
     try {
-        return Rtl::DateTimeToStr(Value);
+        Result = Rtl::DateTimeToStr(Value);
+        return true;
     } catch (const Rtl::EConvertError&) {
-        return std::u16string(Text); // outside the calendar
+        return false;
     }
+}
+
+} // namespace
+
+std::u16string DebuggerStringToDateTime(std::u16string_view Text) {
+    std::u16string Result;
+    if (!TryDebuggerStringToDateTime(Text, Result))
+        Result = Text;
+    return Result;
 }
 
 } // namespace Lumivex
@@ -301,7 +367,12 @@ void TVisualizerHandler::CheckMenuIfActive() {
 }
 
 void TGetAsDateTimeHandler::ConvertValue(std::u16string& Value) {
-    Value = DebuggerStringToDateTime(Value);
+    // On every redraw of the row: a value that stays as it is is not copied.
+    if (CannotBeNumber(Value))
+        return;
+    std::u16string Converted;
+    if (TryDebuggerStringToDateTime(Value, Converted))
+        Value = std::move(Converted);
 }
 
 TShowMultlineHandler::TShowMultlineHandler(void* ANode, Vcl::TMenuItem* AMenuItem,
@@ -323,10 +394,41 @@ void TShowMultlineHandler::CheckMenuIfActive() {
         FMenuItem->SetChecked(FForm->Visible());
 }
 
+void TVisualizerIndex::Insert(const void* Node, int Index) {
+    if (Find(Node) >= 0)
+        return;
+    if ((FCount + 1) * 4 > FSlots.size())
+        Grow();
+    Place(Node, Index);
+    ++FCount;
+}
+
+void TVisualizerIndex::Place(const void* Node, int Index) {
+    std::size_t I = Home(Node);
+    while (FSlots[I].Entry != 0)
+        I = (I + 1) & FMask;
+    FSlots[I] = {Node, static_cast<std::uint32_t>(Index) + 1};
+}
+
+void TVisualizerIndex::Grow() {
+    std::vector<TSlot> Old =
+        std::exchange(FSlots, std::vector<TSlot>(std::max<std::size_t>(64, FSlots.size() * 2)));
+    FMask = FSlots.size() - 1;
+    FShift = 64 - std::countr_zero(FSlots.size());
+    for (const TSlot& Slot : Old)
+        if (Slot.Entry != 0)
+            Place(Slot.Node, static_cast<int>(Slot.Entry - 1));
+}
+
+void TVisualizerIndex::Clear() {
+    FCount = 0;
+    FSlots.clear();
+}
+
 TVisualizerHandlerList::~TVisualizerHandlerList() {
     // Last first, each taken out before it is destroyed, so that whatever a
     // visualizer's destruction sets off sees a consistent list.
-    FIndex.clear();
+    FIndex.Clear();
     while (!FList.empty()) {
         std::unique_ptr<TVisualizerHandler> Handler = std::move(FList.back());
         FList.pop_back();
@@ -337,7 +439,7 @@ int TVisualizerHandlerList::Add(std::unique_ptr<TVisualizerHandler> AHandler) {
     if (AHandler == nullptr)
         throw Rtl::EListError(u"A null visualizer cannot be added");
     int Index = Count();
-    FIndex.try_emplace(AHandler->Node(), Index); // an earlier entry of the node stays first
+    FIndex.Insert(AHandler->Node(), Index); // an earlier entry of the node stays first
     FList.push_back(std::move(AHandler));
     return Index;
 }
@@ -370,28 +472,12 @@ bool TVisualizerHandlerList::Delete(void* ANode) {
     return true;
 }
 
-bool TVisualizerHandlerList::TryGetHandler(void* ANode, int& AIndex) const {
-    auto It = FIndex.find(ANode);
-    if (It == FIndex.end())
-        return false;
-    AIndex = It->second;
-    return true;
-}
-
-bool TVisualizerHandlerList::TryGetHandler(void* ANode, TVisualizerHandler*& AHandler) const {
-    int Index = -1;
-    if (!TryGetHandler(ANode, Index))
-        return false;
-    AHandler = FList[static_cast<std::size_t>(Index)].get();
-    return true;
-}
-
 // Deleting moves every later entry down one; the index follows by being built anew,
 // which keeps the first entry of each node the one found.
 void TVisualizerHandlerList::RebuildIndex() {
-    FIndex.clear();
+    FIndex.Clear();
     for (std::size_t I = 0; I < FList.size(); ++I)
-        FIndex.try_emplace(FList[I]->Node(), static_cast<int>(I));
+        FIndex.Insert(FList[I]->Node(), static_cast<int>(I));
 }
 
 } // namespace Lumivex

@@ -8,10 +8,10 @@
 #include <Rtl/System.h>
 #include <Vcl/Menus.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Lumivex {
@@ -89,6 +89,57 @@ private:
     std::unique_ptr<Tf_LumivexMultilineString> FForm; // ours: it is made with no owner
 };
 
+// Watch row -> index of its first visualizer, by open addressing on the node's
+// address. The tree looks up the row of every value cell it draws, so a look-up
+// must cost next to nothing while no row has a visualizer and must not grow with
+// their number.
+class TVisualizerIndex {
+public:
+    // The entry of Node, or -1.
+    int Find(const void* Node) const {
+        if (FCount == 0)
+            return -1;
+        // A row without a visualizer mostly meets a free slot at once, so after the
+        // test for the row itself there is rarely another branch to mispredict.
+        for (std::size_t I = Home(Node);; I = (I + 1) & FMask) {
+            const TSlot& Slot = FSlots[I];
+            if (Slot.Node == Node && Slot.Entry != 0)
+                return static_cast<int>(Slot.Entry - 1);
+            if (Slot.Entry == 0)
+                return -1;
+        }
+    }
+    // Keeps the entry that Node already has: the first one added is the one found.
+    void Insert(const void* Node, int Index);
+    void Clear();
+
+private:
+    // A slot is free while Entry is 0; else Entry - 1 is the index. Null is a key
+    // like any other.
+    struct TSlot {
+        const void* Node = nullptr;
+        std::uint32_t Entry = 0;
+    };
+    // Fibonacci hashing: nodes are heap blocks a fixed distance apart, which the
+    // multiplication spreads over the top bits.
+    std::size_t Home(const void* Node) const {
+        return static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Node)) *
+             0x9E3779B97F4A7C15u) >>
+            FShift);
+    }
+    // Into a free slot, of which there is one.
+    void Place(const void* Node, int Index);
+    // Doubles the table (at first, makes it) and places its nodes again.
+    void Grow();
+
+    std::size_t FCount = 0; // distinct nodes
+    // A power of two of slots, at least 64, at most a quarter of them in use.
+    std::vector<TSlot> FSlots;
+    std::size_t FMask = 0;
+    int FShift = 64;
+};
+
 // The visualizers of the watch rows, owned, in the order they were added. A node
 // may have more than one entry; look-ups find the one added first. Its user deletes
 // a row's visualizer before adding another for that row.
@@ -107,18 +158,29 @@ public:
     // Deletes the node's visualizer: false, and nothing changes, when it has none.
     bool Delete(void* ANode);
     // AIndex or AHandler is only meaningful when the result is true; the visualizer
-    // stays the list's.
-    bool TryGetHandler(void* ANode, int& AIndex) const;
-    bool TryGetHandler(void* ANode, TVisualizerHandler*& AHandler) const;
+    // stays the list's. Inline: the watch tree's get-text hook calls it for every
+    // value cell.
+    bool TryGetHandler(void* ANode, int& AIndex) const {
+        const int Index = FIndex.Find(ANode);
+        if (Index < 0)
+            return false;
+        AIndex = Index;
+        return true;
+    }
+    bool TryGetHandler(void* ANode, TVisualizerHandler*& AHandler) const {
+        const int Index = FIndex.Find(ANode);
+        if (Index < 0)
+            return false;
+        AHandler = FList[static_cast<std::size_t>(Index)].get();
+        return true;
+    }
 
 private:
     void RebuildIndex();
     void CheckIndex(int Index) const;
 
     std::vector<std::unique_ptr<TVisualizerHandler>> FList;
-    // Node -> index of its first entry in FList. Every value cell of the tree looks
-    // its row up, so the look-up must not grow with the number of visualizers.
-    std::unordered_map<void*, int> FIndex;
+    TVisualizerIndex FIndex;
 };
 
 } // namespace Lumivex

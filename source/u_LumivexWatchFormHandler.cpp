@@ -19,6 +19,11 @@ Vcl::TMenuItem* NewCommand(std::u16string_view Caption, const Rtl::TNotifyEvent&
     return Item;
 }
 
+// Out of line, so that the get-text hook's other paths need no stack frame.
+[[gnu::noinline]] void KeepText(std::optional<std::u16string>& Field, const std::u16string& Text) {
+    Field = Text;
+}
+
 } // namespace
 
 THandler::TDebugVisualizerWatchFormHandler(Rtl::TComponent* AOwner)
@@ -107,13 +112,15 @@ void THandler::RemoveMenuItems() {
 
 void THandler::OnGetTextHook(Vcl::TCustomControl*, PVirtualNode Node, TColumnIndex Column,
                              TVSTTextType, std::u16string& CellText) {
-    if (Column == 0 && Node == FFocusedNode && Node != nullptr)
-        FFocusedExpression = CellText;
-    if (Column != 1)
-        return;
-    TVisualizerHandler* Visualizer = nullptr;
-    if (FVisualizers->TryGetHandler(Node, Visualizer))
-        Visualizer->ConvertValue(CellText);
+    // Every cell that the tree draws comes here: a value cell without a visualizer
+    // is the path that must stay short.
+    if (Column == 1) {
+        TVisualizerHandler* Visualizer = nullptr;
+        if (FVisualizers->TryGetHandler(Node, Visualizer))
+            Visualizer->ConvertValue(CellText);
+    } else if (Column == 0 && Node == FFocusedNode && Node != nullptr) {
+        KeepText(FFocusedExpression, CellText);
+    }
 }
 
 void THandler::FocusChanging(Vcl::TCustomControl*, PVirtualNode, PVirtualNode NewNode, TColumnIndex,

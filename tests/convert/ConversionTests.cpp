@@ -2,6 +2,7 @@
 // debugger produces, and on the texts where they used to go wrong.
 
 #include <Rtl/Classes.h>
+#include <Rtl/DateUtils.h>
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 #include <u_LumivexHandler.h>
@@ -12,6 +13,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace Lumivex;
 
@@ -285,6 +287,39 @@ INSTANTIATE_TEST_SUITE_P(NoNumber, DateTimeDisplays,
                                          TDateCase{"US_NonAnsiTextUnchanged", u"en-US",
                                                    u"'Grüße 世界'", u""}),
                          DateCaseName);
+
+// What the number parser and the date formatting give, as the conversion is defined.
+std::u16string DateTimeByParts(std::u16string_view Text) {
+    double Value = 0;
+    if (!Rtl::TryStrToFloat(Text, Value))
+        return std::u16string(Text);
+    try {
+        return Rtl::DateTimeToStr(Value);
+    } catch (const Rtl::EConvertError&) {
+        return std::u16string(Text);
+    }
+}
+
+// Texts that are no number are told apart before the parser is asked; whatever the
+// first character, the result is the parser's.
+TEST_F(CurrentSettings, DateTimeAgreesWithTheParserWhateverTheFirstCharacter) {
+    std::vector<char16_t> Firsts;
+    for (char16_t C = 0; C < 0x250; ++C)
+        Firsts.push_back(C);
+    for (char16_t C : {u'\u00A0', u'\u3000', u'\uFEFF', u'\uFF0B', u'\uFF10', u'\uFF19'})
+        Firsts.push_back(C);
+    for (std::u16string_view Locale : {u"en-US", u"de-DE"}) {
+        UseLocale(Locale);
+        for (char16_t First : Firsts) {
+            for (std::u16string_view Tail : {u"", u"1", u"39448.75", u"39448,75", u" 5", u"E3"}) {
+                const std::u16string Text = First + std::u16string(Tail);
+                ASSERT_EQ(DebuggerStringToDateTime(Text), DateTimeByParts(Text))
+                    << Rtl::Utf16ToUtf8(Locale) << " U+" << std::hex << int(First) << " "
+                    << Rtl::Utf16ToUtf8(Tail);
+            }
+        }
+    }
+}
 
 // Mended: a time that rounds up to 24:00:00 is midnight of the next day.
 INSTANTIATE_TEST_SUITE_P(

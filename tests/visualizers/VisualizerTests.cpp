@@ -8,8 +8,10 @@
 #include <Rtl/FormatSettings.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace VisualizerTests {
 namespace {
@@ -94,6 +96,57 @@ TEST_F(VisualizerList, FirstAddedOfANodeIsFoundAlsoAfterDeletes) {
     TVisualizerHandler* Found = nullptr;
     ASSERT_TRUE(List.TryGetHandler(NodeA, Found));
     EXPECT_EQ(Found, Second);
+}
+
+// The first entry of Node by walking the list from index 0, or -1.
+int WalkFromFirst(const TVisualizerHandlerList& List, const void* Node) {
+    for (int I = 0; I < List.Count(); ++I)
+        if (List.Items(I)->Node() == Node)
+            return I;
+    return -1;
+}
+
+// Adds and deletes at random, through the sizes where the look-up grows, and after
+// every step compares each row's look-up with the walk: keys spaced as tree nodes
+// are, neighbouring addresses that are no key, the null node, repeated nodes.
+TEST_F(VisualizerList, FindsWhatTheWalkFromTheFirstEntryFinds) {
+    std::vector<std::uint64_t> Memory(200 * 8);
+    std::vector<void*> Keys{nullptr};
+    for (std::size_t I = 0; I < 200; ++I) {
+        Keys.push_back(&Memory[I * 8]);
+        Keys.push_back(&Memory[I * 8 + 1]);
+    }
+    std::uint32_t Seed = 2024;
+    auto Next = [&](std::uint32_t Bound) {
+        Seed = Seed * 1664525u + 1013904223u;
+        return (Seed >> 8) % Bound;
+    };
+    for (int Step = 0; Step < 2000; ++Step) {
+        void* Key = Keys[Next(static_cast<std::uint32_t>(Keys.size()))];
+        // Grows to a few hundred entries, then shrinks to none, then grows again.
+        const bool Growing = Step % 1000 < 600;
+        if (List.Count() == 0 || Next(10) < (Growing ? 7u : 2u))
+            Add(Key);
+        else if (Next(2) == 0)
+            List.Delete(static_cast<int>(Next(static_cast<std::uint32_t>(List.Count()))));
+        else {
+            const bool Listed = WalkFromFirst(List, Key) >= 0;
+            EXPECT_EQ(List.Delete(Key), Listed);
+        }
+        if (Step % 7 != 0)
+            continue;
+        for (void* Probe : Keys) {
+            const int Expected = WalkFromFirst(List, Probe);
+            int Index = -1;
+            TVisualizerHandler* Handler = nullptr;
+            ASSERT_EQ(List.TryGetHandler(Probe, Index), Expected >= 0) << "step " << Step;
+            ASSERT_EQ(List.TryGetHandler(Probe, Handler), Expected >= 0) << "step " << Step;
+            if (Expected >= 0) {
+                ASSERT_EQ(Index, Expected) << "step " << Step;
+                ASSERT_EQ(Handler, List.Items(Expected)) << "step " << Step;
+            }
+        }
+    }
 }
 
 TEST_F(VisualizerList, BadIndexOrNullVisualizerIsAnError) {
