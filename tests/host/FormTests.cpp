@@ -371,6 +371,26 @@ TEST_F(ScreenScene, ReleasedFormDestroyedBeforeTheLoopRunsIsNotFreedTwice) {
     EXPECT_EQ(Only(Log, "destroy"), TLog{"destroy Closing"});
 }
 
+namespace {
+// Records what its own destructor, the first to run, sees.
+class TDestroyingProbe : public Vcl::TForm {
+public:
+    TDestroyingProbe(bool& ASawDestroying) : TForm(nullptr), FSawDestroying(ASawDestroying) {}
+    ~TDestroyingProbe() override { FSawDestroying = IsDestroying(); }
+
+private:
+    bool& FSawDestroying;
+};
+} // namespace
+
+TEST_F(ScreenScene, ReleasedFormIsFreedSoThatItsFirstDestructorSeesItDying) {
+    bool SawDestroying = false;
+    (new TDestroyingProbe(SawDestroying))->Release();
+    Win::ProcessMessages();
+    EXPECT_EQ(Screen->FormCount(), 0);
+    EXPECT_TRUE(SawDestroying) << "Release frees the form, BeforeDestruction first";
+}
+
 // ---- PopupParent -------------------------------------------------------------
 
 namespace {

@@ -82,7 +82,8 @@ void TCustomForm::Close() {
 }
 
 void TCustomForm::Release() {
-    Win::PostMessageW(this, [this] { delete this; });
+    // Freed, not deleted: BeforeDestruction marks it dying before its first destructor.
+    Win::PostMessageW(this, [this] { Free(); });
 }
 
 void TCustomForm::SetPopupParent(TCustomForm* Value) {
