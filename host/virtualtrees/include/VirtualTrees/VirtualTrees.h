@@ -23,7 +23,6 @@ public:
 
     explicit TVirtualStringTree(Rtl::TComponent* AOwner);
     ~TVirtualStringTree() override;
-    std::string_view ClassName() const override { return "TVirtualStringTree"; }
     const Rtl::TEventPropInfo* FindPublishedEvent(std::string_view Name) const override;
 
     int ColumnCount() const { return FColumnCount; }
