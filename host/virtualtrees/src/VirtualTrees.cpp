@@ -75,8 +75,7 @@ void TVirtualStringTree::Clear() {
 
 PVirtualNode TVirtualStringTree::Nodes(int Index) const {
     if (Index < 0 || Index >= NodeCount())
-        throw Rtl::EListError(u"List index out of bounds (" +
-                              Rtl::AsciiToUtf16(std::to_string(Index)) + u")");
+        Rtl::RaiseListIndexError(Index);
     return FNodes[static_cast<std::size_t>(Index)].get();
 }
 
