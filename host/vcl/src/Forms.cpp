@@ -29,6 +29,11 @@ TCustomForm::~TCustomForm() {
     TheScreen.RemoveForm(this);
 }
 
+void TCustomForm::BeforeDestruction() {
+    TWinControl::BeforeDestruction();
+    Hide();
+}
+
 const Rtl::TEventPropInfo* TCustomForm::FindPublishedEvent(std::string_view Name) const {
     static const std::array Table = {
         Rtl::PublishEvent<TCustomForm, &TCustomForm::OnClose>("OnClose")};
