@@ -292,6 +292,34 @@ TEST_F(ScreenScene, DyingActiveFormIsGoneFromTheScreenWhenTheChangeIsAnnounced) 
     EXPECT_TRUE(Checked);
 }
 
+TEST_F(ScreenScene, FreedActiveFormHidesBeforeItsDestructorsWhileTheScreenStillListsIt) {
+    auto A = MakeForm(u"A");
+    A->Show();
+    auto* B = new Vcl::TForm(nullptr);
+    B->SetName(u"B");
+    B->Show();
+    struct TCheck : Rtl::TObject {
+        Vcl::TForm* Dying;
+        bool Checked = false;
+        void Changed(Rtl::TObject*) {
+            Checked = true;
+            EXPECT_EQ(Screen->ActiveCustomForm(), Screen->Forms(0)) << "the new active form";
+            ASSERT_EQ(Screen->FormCount(), 2) << "the dying form is still listed";
+            EXPECT_EQ(Screen->Forms(1), Dying);
+            EXPECT_TRUE(Dying->IsDestroying()) << "and marked, so a look-up can pass it by";
+            EXPECT_FALSE(Dying->Visible());
+            EXPECT_TRUE(Dying->ClassNameIs("TForm")) << "no destructor has run yet";
+        }
+    } Check;
+    Check.Dying = B;
+    Screen->OnActiveFormChange = Rtl::TNotifyEvent::Bind<&TCheck::Changed>(&Check);
+    B->Free();
+    Screen->OnActiveFormChange = {};
+    EXPECT_TRUE(Check.Checked);
+    EXPECT_EQ(Screen->ActiveCustomForm(), A.get());
+    EXPECT_EQ(Screen->FormCount(), 1);
+}
+
 TEST_F(ScreenScene, ActiveFormIsTheActiveCustomFormOnlyWhenItIsATForm) {
     auto Custom = std::make_unique<Vcl::TCustomForm>(nullptr);
     Custom->SetName(u"Custom");
@@ -369,6 +397,26 @@ TEST_F(ScreenScene, ReleasedFormDestroyedBeforeTheLoopRunsIsNotFreedTwice) {
     delete Form;
     Win::ProcessMessages();
     EXPECT_EQ(Only(Log, "destroy"), TLog{"destroy Closing"});
+}
+
+namespace {
+// Records what its own destructor, the first to run, sees.
+class TDestroyingProbe : public Vcl::TForm {
+public:
+    TDestroyingProbe(bool& ASawDestroying) : TForm(nullptr), FSawDestroying(ASawDestroying) {}
+    ~TDestroyingProbe() override { FSawDestroying = IsDestroying(); }
+
+private:
+    bool& FSawDestroying;
+};
+} // namespace
+
+TEST_F(ScreenScene, ReleasedFormIsFreedSoThatItsFirstDestructorSeesItDying) {
+    bool SawDestroying = false;
+    (new TDestroyingProbe(SawDestroying))->Release();
+    Win::ProcessMessages();
+    EXPECT_EQ(Screen->FormCount(), 0);
+    EXPECT_TRUE(SawDestroying) << "Release frees the form, BeforeDestruction first";
 }
 
 // ---- PopupParent -------------------------------------------------------------

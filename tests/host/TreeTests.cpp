@@ -333,6 +333,29 @@ TEST_F(Viewport, DeletingAtTheEndKeepsTheViewFull) {
     EXPECT_EQ(Subject.TopRow(), 0);
 }
 
+// Scrolled away and back before the loop runs: what changed meanwhile off screen
+// must not come back as it was last drawn.
+TEST_F(Viewport, RowsDeletedWhileScrolledAwayAreDrawnAfreshWhenScrolledBack) {
+    Subject.SetTopRow(6);
+    PaintAndAsk();
+    Subject.SetTopRow(0);
+    Subject.DeleteNode(Nodes[7]);
+    Subject.SetTopRow(6);
+    EXPECT_EQ(Subject.TopRow(), 5) << "the view stays full";
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{5, 7, 8})) << "the rows below the deleted one";
+    ASSERT_EQ(Subject.PaintedCells().size(), 4u);
+    for (int R = 0; R < 4; ++R)
+        EXPECT_EQ(Subject.PaintedCells()[static_cast<std::size_t>(R)][0],
+                  std::u16string(u"r").append(Rtl::AsciiToUtf16(std::to_string(5 + R))) + u"c0");
+}
+
+TEST_F(Viewport, ARowInvalidatedWhileScrolledAwayIsDrawnWhenScrolledBack) {
+    Subject.SetTopRow(6);
+    Subject.InvalidateNode(Nodes[1]);
+    Subject.SetTopRow(0);
+    EXPECT_EQ(PaintAndAsk(), (std::vector<int>{1}));
+}
+
 TEST_F(Viewport, ATallerViewDrawsTheRowsThatComeIntoIt) {
     Subject.SetViewportRows(6);
     EXPECT_EQ(PaintAndAsk(), (std::vector<int>{4, 5}));

@@ -686,3 +686,38 @@ TEST_F(MemoText, MemoTextLivesInItsWindowOnceItHasOne) {
     EXPECT_EQ(Memo.Lines().Count(), 3);
     EXPECT_EQ(Memo.Lines()[2], u"r");
 }
+
+// ---- Class names -------------------------------------------------------------
+
+namespace {
+// Descendants that do not say their name, as a plug-in's own controls are.
+class TWatchMemo : public Vcl::TMemo {
+public:
+    using TMemo::TMemo;
+};
+class TWatchEdit : public Vcl::TEdit {
+public:
+    using TEdit::TEdit;
+};
+class TWatchTree : public VirtualTrees::TVirtualStringTree {
+public:
+    using TVirtualStringTree::TVirtualStringTree;
+};
+} // namespace
+
+TEST_F(MemoText, ControlsAnswerTheirOwnClassNameNeverTheirBase) {
+    Vcl::TMemo Memo(nullptr);
+    Vcl::TEdit Edit(nullptr);
+    TWatchMemo WatchMemo(nullptr);
+    TWatchEdit WatchEdit(nullptr);
+    TWatchTree WatchTree(nullptr);
+    VirtualTrees::TVirtualStringTree Tree(nullptr);
+    EXPECT_EQ(Memo.ClassName(), "TMemo");
+    EXPECT_EQ(Memo.Lines().ClassName(), "TMemoStrings");
+    EXPECT_EQ(Edit.ClassName(), "TEdit");
+    EXPECT_EQ(Tree.ClassName(), "TVirtualStringTree");
+    EXPECT_EQ(WatchMemo.ClassName(), "TWatchMemo");
+    EXPECT_EQ(WatchEdit.ClassName(), "TWatchEdit");
+    EXPECT_EQ(WatchTree.ClassName(), "TWatchTree");
+    EXPECT_FALSE(WatchMemo.ClassNameIs("TMemo")) << "only the object's own class";
+}

@@ -120,6 +120,38 @@ TEST(PackageLoading, AFileThatIsNoModuleIsRefused) {
     EXPECT_THROW(Ide.LoadPackage(__FILE__), Rtl::EPackageError);
 }
 
+namespace {
+
+struct TBrokenInfoCase {
+    const char* Name;
+    const char* Path;
+    friend void PrintTo(const TBrokenInfoCase& C, std::ostream* Os) { *Os << C.Name; }
+};
+
+class BrokenPackageInfo : public testing::TestWithParam<TBrokenInfoCase> {};
+
+} // namespace
+
+TEST_P(BrokenPackageInfo, IsRefusedNamingTheModule) {
+    TEmulatedIde Ide(TIdeVersion::d2007);
+    try {
+        Ide.LoadPackage(GetParam().Path);
+        FAIL() << "loaded";
+    } catch (const Rtl::EPackageError& E) {
+        std::string Message = E.what();
+        EXPECT_NE(Message.find(GetParam().Path), std::string::npos) << Message;
+        EXPECT_NE(Message.find("not a valid package"), std::string::npos) << Message;
+    }
+    EXPECT_EQ(Ide.Package(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, BrokenPackageInfo,
+    testing::Values(TBrokenInfoCase{"RequiresCountedButMissing", TEST_REQUIRES_MISSING_PACKAGE},
+                    TBrokenInfoCase{"RequiredPackageWithoutAName", TEST_REQUIRE_UNNAMED_PACKAGE},
+                    TBrokenInfoCase{"ResourcesCountedButMissing", TEST_RESOURCES_MISSING_PACKAGE}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
 TEST(PackageLoading, The2006PackageAlsoLoadsIntoThe2007Ide) {
     TEmulatedIde Ide(TIdeVersion::d2007);
     Ide.LoadPackage(PackagePath("Lumivex100"));

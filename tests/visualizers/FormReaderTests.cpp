@@ -120,7 +120,7 @@ TEST_F(FormReader, KeywordsNamesAndValuesIgnoreAsciiCase) {
     EXPECT_TRUE(Form.OnClose.IsSet());
 }
 
-TEST_F(FormReader, RootNameIsMadeUniqueAmongTheOwnersComponents) {
+TEST_F(FormReader, RootNameOfAnOwnedFormIsMadeUniqueAmongTheForms) {
     Rtl::TComponent Owner(nullptr);
     auto* First = new TReaderForm(&Owner); // owned by Owner
     auto* Second = new TReaderForm(&Owner);
@@ -128,6 +128,20 @@ TEST_F(FormReader, RootNameIsMadeUniqueAmongTheOwnersComponents) {
     Vcl::ReadForm(*Second, "object Main: TReaderForm end");
     EXPECT_EQ(Utf8(First->Name()), "Main");
     EXPECT_EQ(Utf8(Second->Name()), "Main_1");
+}
+
+TEST_F(FormReader, RootNameTakenByAComponentOfTheOwnerThatIsNoFormIsAClearError) {
+    Rtl::TComponent Owner(nullptr);
+    auto* Other = new Rtl::TComponent(&Owner);
+    Other->SetName(u"Main");
+    auto* Form = new TReaderForm(&Owner);
+    try {
+        Vcl::ReadForm(*Form, "object Main: TReaderForm end");
+        FAIL() << "named " << Utf8(Form->Name());
+    } catch (const Rtl::EReadError& E) {
+        EXPECT_EQ(Utf8(E.Message()), "Line 1: A component named Main already exists")
+            << "only the application's forms make a name unique";
+    }
 }
 
 TEST_F(FormReader, RootNameOfAnOwnerlessFormIsMadeUniqueAmongTheForms) {

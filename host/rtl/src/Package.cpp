@@ -27,6 +27,24 @@ std::u16string U16(const std::string& S) {
     return Utf8ToUtf16(S);
 }
 
+// What is wrong with a module's package information, or null. The host reads the
+// lists by their counts; a count without its entries would be read from nowhere.
+const char16_t* InfoFault(const TPackageInfoTable& Info) {
+    if (Info.RequiresCount != 0 && Info.Requires == nullptr)
+        return u"its required packages are counted but not listed";
+    for (std::size_t I = 0; I < Info.RequiresCount; ++I)
+        if (Info.Requires[I] == nullptr)
+            return u"a required package has no name";
+    if (Info.ResourceCount != 0 && Info.Resources == nullptr)
+        return u"its resources are counted but not listed";
+    for (std::size_t I = 0; I < Info.ResourceCount; ++I) {
+        const TPackageResource& R = Info.Resources[I];
+        if (R.Name == nullptr || (R.Size != 0 && R.Data == nullptr))
+            return u"a resource has no name or no data";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TPackageModule::TPackageModule(const std::string& Path) : FPath(Path) {
@@ -41,6 +59,10 @@ TPackageModule::TPackageModule(const std::string& Path) : FPath(Path) {
     if (GetInfo == nullptr || (FInfo = GetInfo()) == nullptr) {
         dlclose(FHandle);
         throw EPackageError(U16(Path) + u" is not a valid package: it has no package information");
+    }
+    if (const char16_t* Why = InfoFault(*FInfo)) {
+        dlclose(FHandle);
+        throw EPackageError(U16(Path) + u" is not a valid package: " + Why);
     }
     LoadedModules()[ModuleBase(reinterpret_cast<const void*>(GetInfo))] = FInfo;
 }

@@ -515,15 +515,12 @@ private:
         return {Name, ClassName};
     }
 
-    // As the platform's reader names a root: a name that another component of the
-    // owner, or another of the application's forms (owned or not), already has gets
-    // the first free suffix _1, _2, ...
+    // As the platform's reader names a root: a name that another of the application's
+    // forms (owned or not) already has gets the first free suffix _1, _2, ... Only the
+    // forms are looked at: a clash with another component of the owner is left to
+    // SetName, which raises there as it does on the platform.
     std::u16string UniqueRootName(const std::u16string& Name) const {
-        const TComponent* Owner = FRoot.Owner();
         auto Taken = [&](std::u16string_view N) {
-            const TComponent* C = Owner ? Owner->FindComponent(N) : nullptr;
-            if (C != nullptr && C != &FRoot)
-                return true;
             for (int I = 0; I < Screen->FormCount(); ++I)
                 if (Screen->Forms(I) != &FRoot && Rtl::SameText(Screen->Forms(I)->Name(), N))
                     return true;

@@ -29,6 +29,11 @@ TCustomForm::~TCustomForm() {
     TheScreen.RemoveForm(this);
 }
 
+void TCustomForm::BeforeDestruction() {
+    TWinControl::BeforeDestruction();
+    Hide();
+}
+
 const Rtl::TEventPropInfo* TCustomForm::FindPublishedEvent(std::string_view Name) const {
     static const std::array Table = {
         Rtl::PublishEvent<TCustomForm, &TCustomForm::OnClose>("OnClose")};
@@ -82,7 +87,8 @@ void TCustomForm::Close() {
 }
 
 void TCustomForm::Release() {
-    Win::PostMessageW(this, [this] { delete this; });
+    // Freed, not deleted: BeforeDestruction marks it dying before its first destructor.
+    Win::PostMessageW(this, [this] { Free(); });
 }
 
 void TCustomForm::SetPopupParent(TCustomForm* Value) {

@@ -71,8 +71,7 @@ std::u16string TMemoStrings::Get(int Index) const {
             break;
         P = Break + 2;
     }
-    throw Rtl::EListError(u"List index out of bounds (" + Rtl::AsciiToUtf16(std::to_string(Index)) +
-                          u")");
+    Rtl::RaiseListIndexError(Index);
 }
 
 std::vector<std::u16string> TMemoStrings::ToStringArray() const {

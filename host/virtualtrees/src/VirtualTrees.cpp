@@ -75,8 +75,7 @@ void TVirtualStringTree::Clear() {
 
 PVirtualNode TVirtualStringTree::Nodes(int Index) const {
     if (Index < 0 || Index >= NodeCount())
-        throw Rtl::EListError(u"List index out of bounds (" +
-                              Rtl::AsciiToUtf16(std::to_string(Index)) + u")");
+        Rtl::RaiseListIndexError(Index);
     return FNodes[static_cast<std::size_t>(Index)].get();
 }
 
@@ -172,15 +171,22 @@ void TVirtualStringTree::Invalidate() {
     RequestPaint();
 }
 
+// Off screen, an invalidation matters only while a paint is pending: the view has
+// moved since the last paint then, and may move back over what that paint drew
+// before the next one runs. Without one, what was drawn is what is on screen.
+
 void TVirtualStringTree::InvalidateNode(PVirtualNode Node) {
-    if (!IsOnScreen(Node))
+    if (!IsOnScreen(Node)) {
+        if (PaintPending() && IndexOfNode(Node) >= 0)
+            FInvalidNodes.insert(Node);
         return;
+    }
     FInvalidNodes.insert(Node);
     RequestPaint();
 }
 
 void TVirtualStringTree::InvalidateFrom(int Row) {
-    if (Row >= BottomRow())
+    if (Row >= BottomRow() && !PaintPending())
         return;
     FInvalidFrom = FInvalidFrom < 0 ? Row : std::min(FInvalidFrom, Row);
     RequestPaint();

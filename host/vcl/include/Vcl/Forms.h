@@ -60,6 +60,9 @@ class TCustomForm : public TWinControl {
 public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
+    // Hides the form once it is marked, as the platform does: the next form is
+    // activated, and the change announced, while this one is whole and still listed.
+    void BeforeDestruction() override;
     const Rtl::TEventPropInfo* FindPublishedEvent(std::string_view Name) const override;
 
     void SetVisible(bool Value) override;

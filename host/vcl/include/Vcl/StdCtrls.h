@@ -14,13 +14,11 @@ namespace Vcl {
 class TCustomEdit : public TWinControl {
 public:
     using TWinControl::TWinControl;
-    std::string_view ClassName() const override { return "TCustomEdit"; }
 };
 
 class TEdit : public TCustomEdit {
 public:
     using TCustomEdit::TCustomEdit;
-    std::string_view ClassName() const override { return "TEdit"; }
 };
 
 class TMemo;
@@ -29,7 +27,6 @@ class TMemo;
 class TMemoStrings : public Rtl::TStrings {
 public:
     explicit TMemoStrings(TMemo& AMemo) : FMemo(AMemo) {}
-    std::string_view ClassName() const override { return "TMemoStrings"; }
     int Count() const override;
     std::u16string Get(int Index) const override;
     void Clear() override;
@@ -50,7 +47,6 @@ enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 class TMemo : public TCustomEdit {
 public:
     explicit TMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(*this) {}
-    std::string_view ClassName() const override { return "TMemo"; }
 
     // Only CR LF breaks a line, as in an edit control; a final line break adds no
     // empty line. The memo's own text (SetText) goes in verbatim.

@@ -23,7 +23,6 @@ public:
 
     explicit TVirtualStringTree(Rtl::TComponent* AOwner);
     ~TVirtualStringTree() override;
-    std::string_view ClassName() const override { return "TVirtualStringTree"; }
     const Rtl::TEventPropInfo* FindPublishedEvent(std::string_view Name) const override;
 
     int ColumnCount() const { return FColumnCount; }
@@ -80,7 +79,7 @@ public:
     // Every row on screen needs drawing; it is drawn the next time the message loop
     // runs.
     void Invalidate() override;
-    // That row needs drawing, if it is on screen; nothing happens for one that is not.
+    // That row needs drawing, if it is on screen; one that is not posts no paint.
     void InvalidateNode(PVirtualNode Node);
     // Paints now: asks OnGetText for every cell on screen and keeps what it shows.
     void Paint();
