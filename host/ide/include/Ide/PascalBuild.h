@@ -30,7 +30,14 @@ public:
 
 private:
     std::filesystem::path FPath;
+    std::string FPathText; // what RemovePrivateFoldersNow reads, unchanged while we live
+    int FSlot = -1;        // our place in its table, or -1 when it was full
 };
+
+// Removes every private folder that exists now, and the files in it, with
+// async-signal-safe calls only: for a program's handler of a signal that ends it,
+// which no destructor outlives.
+void RemovePrivateFoldersNow() noexcept;
 
 // True for the sources that Build compiles (.pas, .dpr, .pp, .lpr).
 bool IsPascalSource(const std::filesystem::path& File);
