@@ -263,9 +263,16 @@ void AppendHex(std::u16string& Out, std::uint64_t V) {
 std::u16string QuoteChars(const std::vector<TChar>& Chars) {
     std::u16string R;
     bool Open = false;
-    for (const TChar& C : Chars) {
-        bool Printable = !C.Code && C.Value >= 0x20 && C.Value != 0x7F &&
-                         !(C.Value >= 0xD800 && C.Value < 0xE000 && C.Value > 0xFFFF);
+    auto High = [](const TChar& C) { return !C.Code && C.Value >= 0xD800 && C.Value < 0xDC00; };
+    auto Low = [](const TChar& C) { return !C.Code && C.Value >= 0xDC00 && C.Value < 0xE000; };
+    for (std::size_t I = 0; I < Chars.size(); ++I) {
+        const TChar& C = Chars[I];
+        // A wide string's surrogate units are text in pairs; one alone is no character
+        // and is written as its code, or the display would not be UTF-16.
+        bool Paired = (High(C) && I + 1 < Chars.size() && Low(Chars[I + 1])) ||
+                      (Low(C) && I > 0 && High(Chars[I - 1]));
+        bool Surrogate = C.Value >= 0xD800 && C.Value < 0xE000;
+        bool Printable = !C.Code && C.Value >= 0x20 && C.Value != 0x7F && (!Surrogate || Paired);
         if (Printable) {
             if (!Open)
                 R += u'\'';
