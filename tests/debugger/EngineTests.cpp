@@ -229,6 +229,18 @@ TEST_F(Engine, ProgramDoesNotCompile) {
     ExpectIdeWorks();
 }
 
+// A compiler that never ends (one that ignores SIGTERM, too) is ended at the bound.
+TEST_F(Engine, CompilerThatNeverEnds) {
+    TPrivateFolder Folder;
+    try {
+        BuildPascalProgram(Programs + "/Types.pas", Folder.Path(), LUMIVEX_SILENT_GDB,
+                           std::chrono::milliseconds(300));
+        FAIL() << "no error";
+    } catch (const ECompileError& E) {
+        EXPECT_STREQ(E.what(), "the compiler did not finish Types.pas within 0.3 s");
+    }
+}
+
 TEST_F(Engine, ExitsBeforeTheBreakpoint) {
     auto& S = Start("Exits.pas");
     Ide->WatchWindow()->AddWatch(u"ParamCount");

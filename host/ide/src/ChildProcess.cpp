@@ -45,6 +45,18 @@ int MillisecondsUntil(TDeadline Deadline) {
 
 } // namespace
 
+std::string BoundText(std::chrono::milliseconds Bound) {
+    auto Ms = Bound.count();
+    std::string R = std::to_string(Ms / 1000);
+    if (Ms % 1000 != 0) {
+        std::string Frac = std::to_string(1000 + Ms % 1000).substr(1);
+        while (Frac.back() == '0')
+            Frac.pop_back();
+        R += "." + Frac;
+    }
+    return R + " s";
+}
+
 std::string SignalName(int Signal) {
     const char* Abbrev = ::sigabbrev_np(Signal);
     return Abbrev != nullptr ? std::string("SIG") + Abbrev

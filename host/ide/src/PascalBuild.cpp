@@ -106,8 +106,8 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
         Compiler.ReadAll(Output, Ignored, Deadline);
         if (!Compiler.WaitExit(Deadline)) {
             Compiler.Terminate();
-            throw ECompileError(std::string("the compiler did not finish ") + Source.string() +
-                                " within " + std::to_string(Bound.count() / 1000) + " s");
+            throw ECompileError(std::string("the compiler did not finish ") +
+                                Source.filename().string() + " within " + BoundText(Bound));
         }
         Status = Compiler.ExitStatus();
     }

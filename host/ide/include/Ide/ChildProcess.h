@@ -77,6 +77,8 @@ private:
 
 // The kernel's name for a signal ("SIGSEGV"), or "signal N".
 std::string SignalName(int Signal);
+// A bound in seconds for a message: "10 s", "0.3 s".
+std::string BoundText(std::chrono::milliseconds Bound);
 
 } // namespace Ide
 
