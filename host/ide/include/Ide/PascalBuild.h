@@ -43,8 +43,8 @@ void RemovePrivateFoldersNow() noexcept;
 bool IsPascalSource(const std::filesystem::path& File);
 
 // Compiles Source into Folder and returns the executable's path. Raises ECompileError
-// when the compiler reports errors, EDebuggerError-like std::runtime_error when it
-// cannot run or does not end within Bound.
+// when the compiler reports errors or has not ended within Bound (it is ended then),
+// EChildProcessError when it cannot be started.
 std::filesystem::path
 BuildPascalProgram(const std::filesystem::path& Source, const std::filesystem::path& Folder,
                    const std::string& CompilerPath = "fpc",
