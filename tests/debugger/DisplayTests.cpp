@@ -215,6 +215,20 @@ TEST(Modifiers, GroupAfterTheLastComma) {
     EXPECT_EQ(MemoryDumpDisplay(std::string("\xF9\xFF\x00\x0A", 4)), u"F9 FF 00 0A");
 }
 
+// What a comment says is neither a spelling nor a declaration, whichever kind it is.
+TEST(SourceDeclarations, CommentsDeclareNothing) {
+    constexpr std::string_view Source = "(* NAME: string *) { COUNT: string } // RATIO: string\n"
+                                        "var Name, Count: Integer; Ratio: Double;";
+    auto D = SourceDeclarations(Source);
+    EXPECT_EQ(DeclaredTypeOf(D, "Name"), "INTEGER");
+    EXPECT_EQ(DeclaredTypeOf(D, "Count"), "INTEGER");
+    EXPECT_EQ(DeclaredTypeOf(D, "Ratio"), "DOUBLE");
+    auto Names = SourceIdentifiers(Source);
+    EXPECT_EQ(Names["NAME"], "Name");
+    EXPECT_EQ(Names["COUNT"], "Count");
+    EXPECT_EQ(Names["RATIO"], "Ratio");
+}
+
 TEST(SourceDeclarations, ResolveAliasesAndFields) {
     auto D = SourceDeclarations(Program);
     EXPECT_EQ(DeclaredTypeOf(D, "Pt.Name"), "ANSISTRING"); // TName = string

@@ -701,7 +701,7 @@ std::u16string MemoryDumpDisplay(std::string_view Bytes) {
 namespace {
 
 // Object Pascal source as words (spelt as written), quoted texts (as one "'") and single
-// punctuation characters; comments and blanks left out.
+// punctuation characters; comments of the three kinds and blanks left out.
 template <class TVisit> void ForEachSourceToken(std::string_view Source, TVisit Visit) {
     for (std::size_t I = 0; I < Source.size();) {
         char C = Source[I];
@@ -712,6 +712,9 @@ template <class TVisit> void ForEachSourceToken(std::string_view Source, TVisit 
         } else if (C == '{') {
             std::size_t End = Source.find('}', I + 1);
             I = End == std::string_view::npos ? Source.size() : End + 1;
+        } else if (C == '(' && I + 1 < Source.size() && Source[I + 1] == '*') {
+            std::size_t End = Source.find("*)", I + 2);
+            I = End == std::string_view::npos ? Source.size() : End + 2;
         } else if (C == '/' && I + 1 < Source.size() && Source[I + 1] == '/') {
             std::size_t End = Source.find('\n', I);
             I = End == std::string_view::npos ? Source.size() : End;
