@@ -272,7 +272,8 @@ std::u16string QuoteChars(const std::vector<TChar>& Chars) {
         bool Paired = (High(C) && I + 1 < Chars.size() && Low(Chars[I + 1])) ||
                       (Low(C) && I > 0 && High(Chars[I - 1]));
         bool Surrogate = C.Value >= 0xD800 && C.Value < 0xE000;
-        bool Printable = !C.Code && C.Value >= 0x20 && C.Value != 0x7F && (!Surrogate || Paired);
+        bool Printable = !C.Code && C.Value >= 0x20 && C.Value != 0x7F && C.Value <= 0x10FFFF &&
+                         (!Surrogate || Paired);
         if (Printable) {
             if (!Open)
                 R += u'\'';
@@ -440,7 +441,9 @@ private:
                 auto D = Decode(Run);
                 R.insert(R.end(), D.begin(), D.end());
                 Run.clear();
-                R.push_back({static_cast<char32_t>(C & 0xFFFF), false});
+                // A unit is 16 bits: a larger code is none, and stays a code.
+                std::uint32_t Unit = C & 0x7FFFFFFFu;
+                R.push_back({static_cast<char32_t>(Unit), Unit > 0xFFFF});
             } else {
                 Run.push_back(C);
             }
