@@ -6,10 +6,12 @@
 #include "Shell.h"
 
 #include <DemoScript.h>
+#include <Ide/PascalBuild.h>
 #include <PrivateFolder.h>
 #include <ProgramInfo.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -126,9 +128,32 @@ Scenario::TScript ReadScript(const std::string& FileName) {
     return Scenario::ParseScript(FileName, Text);
 }
 
+// Ended by a signal, no destructor runs: the debugging session's private folder goes
+// here (gdb and the program end by their own death signal), then the signal ends us as
+// it would have.
+void OnEndingSignal(int Signal) {
+    Ide::RemovePrivateFoldersNow();
+    ::signal(Signal, SIG_DFL);
+    ::raise(Signal);
+}
+
+void EndCleanlyOnSignals() {
+    for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction Old = {};
+        // A signal ignored by whoever started us (nohup, a background job) stays so.
+        if (::sigaction(Signal, nullptr, &Old) != 0 || Old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction Action = {};
+        Action.sa_handler = OnEndingSignal;
+        sigemptyset(&Action.sa_mask);
+        ::sigaction(Signal, &Action, nullptr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    EndCleanlyOnSignals();
     Scenario::TRunOptions Options;
     Options.PackageDir = DefaultPackageDir();
     std::vector<std::string> Positional;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 using namespace Ide;
 using namespace std::chrono_literals;
@@ -64,6 +66,26 @@ TEST(ChildProcess, TerminateEndsAndReaps) {
     EXPECT_TRUE(Sleep.Exited());
     EXPECT_EQ(Sleep.TermSignal(), SIGTERM);
     EXPECT_EQ(::kill(Pid, 0), -1); // reaped: no such process any more
+}
+
+// Started by a program whose standard input is closed, the child still reads its pipe:
+// the pipe takes descriptor 0, and it must reach the child open.
+TEST(ChildProcess, TalksOverPipesWhenOurInputIsClosed) {
+    int Saved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+    ASSERT_GE(Saved, 0);
+    ::close(0);
+    std::string Out, Err;
+    {
+        TChildProcess Cat({"cat"});
+        ::dup2(Saved, 0);
+        ::close(Saved);
+        ASSERT_TRUE(Cat.Write("a line\n", Soon()));
+        while (Out.find('\n') == std::string::npos &&
+               Cat.Read(Out, Err, Soon()) == TChildProcess::TReadResult::Data) {
+        }
+    }
+    EXPECT_EQ(Out, "a line\n");
+    EXPECT_EQ(Err, "");
 }
 
 TEST(ChildProcess, SignalNames) {

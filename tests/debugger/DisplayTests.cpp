@@ -73,6 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         TDisplayCase{"WideCodesAreUnits", "W", "0x1 'caf'#233", u"'café'"},
         TDisplayCase{"WideQuotedRunIsUtf8", "W", "0x1 'caf\xC3\xA9'", u"'café'"},
         TDisplayCase{"WideChar", "WC", "233 #233", u"'é'"},
+        TDisplayCase{"WideSurrogatePair", "W", "0x1 'a'#55357#56832", u"'a\U0001F600'"},
+        TDisplayCase{"LoneSurrogateIsACode", "W", "0x1 'a'#55357'b'", u"'a'#$D83D'b'"},
+        TDisplayCase{"LoneLowSurrogateIsACode", "W", "0x1 #56832", u"#$DE00"},
+        TDisplayCase{"CodeBeyondUnicodeStaysACode", "Greeting", "0x1 'a'#99999999",
+                     u"'a'#$5F5E0FF"},
+        TDisplayCase{"WideCodeBeyondAUnitStaysACode", "W", "0x1 'a'#70000", u"'a'#$11170"},
         TDisplayCase{"OnlyCodes", "Greeting", "0x1 #13#10", u"#$D#$A"},
         TDisplayCase{"DateTime", "When", "39448.75", u"39448.75"},
         TDisplayCase{"DoubleShortest", "D", "0.10000000000000001", u"0.1"},
@@ -210,6 +216,20 @@ TEST(Modifiers, GroupAfterTheLastComma) {
     EXPECT_EQ(ParseDisplayModifier(u"F19").Digits, 0);
     EXPECT_TRUE(ParseDisplayModifier(u"m").MemoryDump);
     EXPECT_EQ(MemoryDumpDisplay(std::string("\xF9\xFF\x00\x0A", 4)), u"F9 FF 00 0A");
+}
+
+// What a comment says is neither a spelling nor a declaration, whichever kind it is.
+TEST(SourceDeclarations, CommentsDeclareNothing) {
+    constexpr std::string_view Source = "(* NAME: string *) { COUNT: string } // RATIO: string\n"
+                                        "var Name, Count: Integer; Ratio: Double;";
+    auto D = SourceDeclarations(Source);
+    EXPECT_EQ(DeclaredTypeOf(D, "Name"), "INTEGER");
+    EXPECT_EQ(DeclaredTypeOf(D, "Count"), "INTEGER");
+    EXPECT_EQ(DeclaredTypeOf(D, "Ratio"), "DOUBLE");
+    auto Names = SourceIdentifiers(Source);
+    EXPECT_EQ(Names["NAME"], "Name");
+    EXPECT_EQ(Names["COUNT"], "Count");
+    EXPECT_EQ(Names["RATIO"], "Ratio");
 }
 
 TEST(SourceDeclarations, ResolveAliasesAndFields) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -228,6 +229,18 @@ TEST_F(Engine, ProgramDoesNotCompile) {
     ExpectIdeWorks();
 }
 
+// A compiler that never ends (one that ignores SIGTERM, too) is ended at the bound.
+TEST_F(Engine, CompilerThatNeverEnds) {
+    TPrivateFolder Folder;
+    try {
+        BuildPascalProgram(Programs + "/Types.pas", Folder.Path(), LUMIVEX_SILENT_GDB,
+                           std::chrono::milliseconds(300));
+        FAIL() << "no error";
+    } catch (const ECompileError& E) {
+        EXPECT_STREQ(E.what(), "the compiler did not finish Types.pas within 0.3 s");
+    }
+}
+
 TEST_F(Engine, ExitsBeforeTheBreakpoint) {
     auto& S = Start("Exits.pas");
     Ide->WatchWindow()->AddWatch(u"ParamCount");
@@ -383,5 +396,43 @@ TEST(EngineCrash, NothingOutlivesAKilledIde) {
     ASSERT_EQ(N, static_cast<ssize_t>(sizeof Pids)) << "the program did not start";
     ExpectAllGone({Pids[0], Pids[1]});
 }
+
+// Ended by a signal while it debugs, lumivex-ide leaves no private folder behind; gdb and
+// the program go with it.
+class EndedIde : public testing::TestWithParam<int> {};
+
+TEST_P(EndedIde, LeavesNoFolder) {
+    TPrivateFolder Scratch;
+    std::filesystem::path Temp = Scratch.Path() / "tmp";
+    std::filesystem::create_directory(Temp);
+    std::string Script = (Scratch.Path() / "forever.ide").string();
+    std::ofstream(Script) << "debug " << Programs << "/Forever.pas\nshow place\nrun\n";
+    const char* Saved = std::getenv("TMPDIR");
+    std::string Before = Saved != nullptr ? Saved : "";
+    ::setenv("TMPDIR", Temp.c_str(), 1);
+    ::setenv("LUMIVEX_GDB", LUMIVEX_GDB, 1);
+    ::setenv("LUMIVEX_FPC", LUMIVEX_FPC, 1);
+    TChildProcess Ide({LUMIVEX_IDE, "run", Script});
+    if (Saved != nullptr)
+        ::setenv("TMPDIR", Before.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    // The program is built and gdb started when the script has come this far.
+    std::string Out, Err;
+    auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Out.find("the program has not run yet\n") == std::string::npos &&
+           Ide.Read(Out, Err, Deadline) == TChildProcess::TReadResult::Data) {
+    }
+    ASSERT_NE(Out.find("the program has not run yet\n"), std::string::npos) << Out << Err;
+    ASSERT_FALSE(std::filesystem::is_empty(Temp));
+    ::kill(Ide.Pid(), GetParam());
+    ASSERT_TRUE(Ide.WaitExit(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    EXPECT_EQ(Ide.TermSignal(), GetParam());
+    EXPECT_TRUE(std::filesystem::is_empty(Temp))
+        << std::filesystem::directory_iterator(Temp)->path();
+}
+
+INSTANTIATE_TEST_SUITE_P(BySignal, EndedIde, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& Info) { return SignalName(Info.param).substr(3); });
 
 } // namespace

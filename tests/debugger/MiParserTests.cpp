@@ -143,6 +143,15 @@ INSTANTIATE_TEST_SUITE_P(NotMi, MiBadRecords,
                                          TBadCase{"BareWordValue", "^done,value=abc"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Nesting that no record of gdb's has is refused, however deep, before it can exhaust
+// the stack; the nesting gdb uses is read.
+TEST(MiNesting, FarTooDeepIsRefused) {
+    std::string Deep = "^done,v=" + std::string(1'000'000, '[');
+    EXPECT_THROW(ParseMiRecord(Deep), Ide::EMiSyntaxError);
+    std::string Nested = "^done,v=" + std::string(200, '[') + std::string(200, ']');
+    EXPECT_EQ(ParseMiRecord(Nested).Class, "done");
+}
+
 TEST(MiCString, QuotesWhatMiEscapes) {
     std::size_t Used = 0;
     std::string Original = "a \"b\"\\c\n\td";

@@ -45,6 +45,18 @@ int MillisecondsUntil(TDeadline Deadline) {
 
 } // namespace
 
+std::string BoundText(std::chrono::milliseconds Bound) {
+    auto Ms = Bound.count();
+    std::string R = std::to_string(Ms / 1000);
+    if (Ms % 1000 != 0) {
+        std::string Frac = std::to_string(1000 + Ms % 1000).substr(1);
+        while (Frac.back() == '0')
+            Frac.pop_back();
+        R += "." + Frac;
+    }
+    return R + " s";
+}
+
 std::string SignalName(int Signal) {
     const char* Abbrev = ::sigabbrev_np(Signal);
     return Abbrev != nullptr ? std::string("SIG") + Abbrev
@@ -74,9 +86,17 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErr
         ::prctl(PR_SET_PDEATHSIG, DeathSignal);
         if (::getppid() != Parent)
             ::_exit(127);
-        ::dup2(In.Fd[0], 0);
-        ::dup2(Out.Fd[1], 1);
-        ::dup2(MergeErrors ? Out.Fd[1] : Err.Fd[1], 2);
+        // A pipe may have taken a standard descriptor that we run without (our input
+        // closed): dup2 onto itself would keep its close-on-exec flag, so it is cleared.
+        auto Place = [](int From, int To) {
+            if (From == To)
+                ::fcntl(To, F_SETFD, 0);
+            else
+                ::dup2(From, To);
+        };
+        Place(In.Fd[0], 0);
+        Place(Out.Fd[1], 1);
+        Place(MergeErrors ? Out.Fd[1] : Err.Fd[1], 2);
         ::signal(SIGPIPE, SIG_DFL);
         // Nothing of ours leaks into the child; the exec-error pipe closes on exec.
         unsigned Keep = static_cast<unsigned>(Exec.Fd[1]);

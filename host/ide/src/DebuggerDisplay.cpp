@@ -263,9 +263,17 @@ void AppendHex(std::u16string& Out, std::uint64_t V) {
 std::u16string QuoteChars(const std::vector<TChar>& Chars) {
     std::u16string R;
     bool Open = false;
-    for (const TChar& C : Chars) {
-        bool Printable = !C.Code && C.Value >= 0x20 && C.Value != 0x7F &&
-                         !(C.Value >= 0xD800 && C.Value < 0xE000 && C.Value > 0xFFFF);
+    auto High = [](const TChar& C) { return !C.Code && C.Value >= 0xD800 && C.Value < 0xDC00; };
+    auto Low = [](const TChar& C) { return !C.Code && C.Value >= 0xDC00 && C.Value < 0xE000; };
+    for (std::size_t I = 0; I < Chars.size(); ++I) {
+        const TChar& C = Chars[I];
+        // A wide string's surrogate units are text in pairs; one alone is no character
+        // and is written as its code, or the display would not be UTF-16.
+        bool Paired = (High(C) && I + 1 < Chars.size() && Low(Chars[I + 1])) ||
+                      (Low(C) && I > 0 && High(Chars[I - 1]));
+        bool Surrogate = C.Value >= 0xD800 && C.Value < 0xE000;
+        bool Printable = !C.Code && C.Value >= 0x20 && C.Value != 0x7F && C.Value <= 0x10FFFF &&
+                         (!Surrogate || Paired);
         if (Printable) {
             if (!Open)
                 R += u'\'';
@@ -433,7 +441,9 @@ private:
                 auto D = Decode(Run);
                 R.insert(R.end(), D.begin(), D.end());
                 Run.clear();
-                R.push_back({static_cast<char32_t>(C & 0xFFFF), false});
+                // A unit is 16 bits: a larger code is none, and stays a code.
+                std::uint32_t Unit = C & 0x7FFFFFFFu;
+                R.push_back({static_cast<char32_t>(Unit), Unit > 0xFFFF});
             } else {
                 Run.push_back(C);
             }
@@ -694,7 +704,7 @@ std::u16string MemoryDumpDisplay(std::string_view Bytes) {
 namespace {
 
 // Object Pascal source as words (spelt as written), quoted texts (as one "'") and single
-// punctuation characters; comments and blanks left out.
+// punctuation characters; comments of the three kinds and blanks left out.
 template <class TVisit> void ForEachSourceToken(std::string_view Source, TVisit Visit) {
     for (std::size_t I = 0; I < Source.size();) {
         char C = Source[I];
@@ -705,6 +715,9 @@ template <class TVisit> void ForEachSourceToken(std::string_view Source, TVisit 
         } else if (C == '{') {
             std::size_t End = Source.find('}', I + 1);
             I = End == std::string_view::npos ? Source.size() : End + 1;
+        } else if (C == '(' && I + 1 < Source.size() && Source[I + 1] == '*') {
+            std::size_t End = Source.find("*)", I + 2);
+            I = End == std::string_view::npos ? Source.size() : End + 2;
         } else if (C == '/' && I + 1 < Source.size() && Source[I + 1] == '/') {
             std::size_t End = Source.find('\n', I);
             I = End == std::string_view::npos ? Source.size() : End;

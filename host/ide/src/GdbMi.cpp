@@ -48,11 +48,16 @@ public:
         if (C == '"') {
             V.Text = CString();
         } else if (C == '{' || C == '[') {
+            // gdb's records nest a few levels; a line nested far deeper is no record of
+            // its, and must not take the stack with it.
+            if (++FDepth > MaxDepth)
+                Fail("values nested too deeply");
             V.Kind = C == '{' ? TMiValue::TKind::Tuple : TMiValue::TKind::List;
             char Close = C == '{' ? '}' : ']';
             ++FPos;
             if (Peek() == Close) {
                 ++FPos;
+                --FDepth;
                 return V;
             }
             for (;;) {
@@ -67,6 +72,7 @@ public:
                 }
                 if (Peek() == Close) {
                     ++FPos;
+                    --FDepth;
                     return V;
                 }
                 Expect(',');
@@ -112,8 +118,10 @@ public:
     void Skip() { ++FPos; }
 
 private:
+    static constexpr int MaxDepth = 256;
     std::string_view FLine;
     std::size_t FPos = 0;
+    int FDepth = 0;
 };
 
 } // namespace

@@ -8,18 +8,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-std::string Seconds(std::chrono::milliseconds Bound) {
-    auto Ms = Bound.count();
-    std::string R = std::to_string(Ms / 1000);
-    if (Ms % 1000 != 0) {
-        std::string Frac = std::to_string(1000 + Ms % 1000).substr(1);
-        while (Frac.back() == '0')
-            Frac.pop_back();
-        R += "." + Frac;
-    }
-    return R + " s";
-}
-
 } // namespace
 
 TStopEvent StopEventOf(const TMiRecord& Stopped) {
@@ -163,7 +151,7 @@ TGdbAnswer TGdbSession::Command(const std::string& Command) {
         throw EDebuggerError("the debugger has ended");
     unsigned long Token = ++FToken;
     std::string Waiting =
-        "waiting for the answer to '" + Command + "' (" + Seconds(FOptions.AnswerBound) + ")";
+        "waiting for the answer to '" + Command + "' (" + BoundText(FOptions.AnswerBound) + ")";
     auto Deadline = TClock::now() + FOptions.AnswerBound;
     if (!FGdb->Write(std::to_string(Token) + Command + "\n", Deadline))
         Lost("gdb does not read its commands any more");
@@ -192,7 +180,7 @@ TStopEvent TGdbSession::Resume(const std::string& Command) {
         return E;
     }
     std::string Waiting = "waiting for the program to stop after '" + Command + "' (" +
-                          Seconds(FOptions.RunBound) + ")";
+                          BoundText(FOptions.RunBound) + ")";
     auto Deadline = TClock::now() + FOptions.RunBound;
     for (;;) {
         TMiRecord R = Next(Deadline, Waiting);

@@ -1,11 +1,53 @@
 #include <Ide/ChildProcess.h>
 #include <Ide/PascalBuild.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace Ide {
+
+namespace {
+
+// The folders alive now, for a signal handler: it reads them without a lock or an
+// allocation. A folder that finds the table full is only removed by its destructor.
+constexpr int MaxLiveFolders = 64;
+std::atomic<const char*> LiveFolders[MaxLiveFolders];
+
+// The folder holds the compiler's files and the program's output, no folders of its own.
+void RemoveFolderNow(const char* Path) {
+    int Dir = ::open(Path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (Dir < 0)
+        return;
+    alignas(dirent64) char Buffer[4096];
+    for (;;) {
+        ssize_t N = ::getdents64(Dir, Buffer, sizeof Buffer);
+        if (N <= 0)
+            break;
+        for (ssize_t At = 0; At < N;) {
+            const auto* Entry = reinterpret_cast<const dirent64*>(Buffer + At);
+            At += Entry->d_reclen;
+            const char* Name = Entry->d_name;
+            if (std::strcmp(Name, ".") != 0 && std::strcmp(Name, "..") != 0)
+                ::unlinkat(Dir, Name, 0);
+        }
+    }
+    ::close(Dir);
+    ::rmdir(Path);
+}
+
+} // namespace
+
+void RemovePrivateFoldersNow() noexcept {
+    for (auto& Slot : LiveFolders)
+        if (const char* Path = Slot.exchange(nullptr))
+            RemoveFolderNow(Path);
+}
 
 TPrivateFolder::TPrivateFolder() {
     std::string Template =
@@ -14,9 +56,19 @@ TPrivateFolder::TPrivateFolder() {
         throw std::runtime_error(std::string("cannot make a private folder under ") +
                                  std::filesystem::temp_directory_path().string());
     FPath = Template;
+    FPathText = Template;
+    for (int I = 0; I < MaxLiveFolders && FSlot < 0; ++I) {
+        const char* Free = nullptr;
+        if (LiveFolders[I].compare_exchange_strong(Free, FPathText.c_str()))
+            FSlot = I;
+    }
 }
 
 TPrivateFolder::~TPrivateFolder() {
+    if (FSlot >= 0) {
+        const char* Ours = FPathText.c_str();
+        LiveFolders[FSlot].compare_exchange_strong(Ours, nullptr);
+    }
     std::error_code Ignored;
     std::filesystem::remove_all(FPath, Ignored);
 }
@@ -54,8 +106,8 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
         Compiler.ReadAll(Output, Ignored, Deadline);
         if (!Compiler.WaitExit(Deadline)) {
             Compiler.Terminate();
-            throw ECompileError(std::string("the compiler did not finish ") + Source.string() +
-                                " within " + std::to_string(Bound.count() / 1000) + " s");
+            throw ECompileError(std::string("the compiler did not finish ") +
+                                Source.filename().string() + " within " + BoundText(Bound));
         }
         Status = Compiler.ExitStatus();
     }

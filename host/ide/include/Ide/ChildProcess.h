@@ -27,8 +27,9 @@ public:
     // Starts Argv[0] (looked up on PATH when it has no '/') with Argv as its
     // arguments, its standard input, output and error on pipes (error merged into
     // output when MergeErrors). The child leads a process group of its own, so that
-    // whatever it starts is ended with it, and gets DeathSignal if this process dies
-    // (SIGTERM for a child that ends what it started itself, as gdb does).
+    // whatever it starts is ended with it, and gets DeathSignal when the thread that
+    // started it ends, so when this process dies (SIGTERM for a child that ends what
+    // it started itself, as gdb does): start children from a thread that lives as long.
     // Raises EChildProcessError when the program cannot be started.
     explicit TChildProcess(const std::vector<std::string>& Argv, bool MergeErrors = false,
                            int DeathSignal = SIGKILL);
@@ -77,6 +78,8 @@ private:
 
 // The kernel's name for a signal ("SIGSEGV"), or "signal N".
 std::string SignalName(int Signal);
+// A bound in seconds for a message: "10 s", "0.3 s".
+std::string BoundText(std::chrono::milliseconds Bound);
 
 } // namespace Ide
 

@@ -30,14 +30,21 @@ public:
 
 private:
     std::filesystem::path FPath;
+    std::string FPathText; // what RemovePrivateFoldersNow reads, unchanged while we live
+    int FSlot = -1;        // our place in its table, or -1 when it was full
 };
+
+// Removes every private folder that exists now, and the files in it, with
+// async-signal-safe calls only: for a program's handler of a signal that ends it,
+// which no destructor outlives.
+void RemovePrivateFoldersNow() noexcept;
 
 // True for the sources that Build compiles (.pas, .dpr, .pp, .lpr).
 bool IsPascalSource(const std::filesystem::path& File);
 
 // Compiles Source into Folder and returns the executable's path. Raises ECompileError
-// when the compiler reports errors, EDebuggerError-like std::runtime_error when it
-// cannot run or does not end within Bound.
+// when the compiler reports errors or has not ended within Bound (it is ended then),
+// EChildProcessError when it cannot be started.
 std::filesystem::path
 BuildPascalProgram(const std::filesystem::path& Source, const std::filesystem::path& Folder,
                    const std::string& CompilerPath = "fpc",
