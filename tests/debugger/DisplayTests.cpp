@@ -218,6 +218,33 @@ TEST(Modifiers, GroupAfterTheLastComma) {
     EXPECT_EQ(MemoryDumpDisplay(std::string("\xF9\xFF\x00\x0A", 4)), u"F9 FF 00 0A");
 }
 
+// The ,M dump reads memory at the address gdb names; only that address may reach the
+// command, whatever else gdb writes around it.
+struct TAddressCase {
+    const char* Name;
+    const char* Value;
+    const char* Address;
+};
+
+class AddressOfValue : public testing::TestWithParam<TAddressCase> {};
+
+TEST_P(AddressOfValue, IsTheHexadecimalWordOnly) {
+    EXPECT_EQ(GdbAddressOf(GetParam().Value), GetParam().Address);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gdb, AddressOfValue,
+    testing::Values(TAddressCase{"Bare", "0x4c1230", "0x4c1230"},
+                    TAddressCase{"TypedPointer", "(^TPOINT) 0x4c1230 <U_$P$TYPES_$$_POINT>",
+                                 "0x4c1230"},
+                    TAddressCase{"Procedure", "{procedure (void)} 0x401000 <FILL>", "0x401000"},
+                    TAddressCase{"TextAfterIt", "{procedure} 0x401000 <FILL>; delete", "0x401000"},
+                    TAddressCase{"InsideAWord", "X0x10 0x20", "0x20"},
+                    TAddressCase{"NoDigits", "0x", ""}, TAddressCase{"NotHex", "0x12zz", ""},
+                    TAddressCase{"Nil", "nil", ""}, TAddressCase{"Empty", "", ""},
+                    TAddressCase{"OptionBefore", "--all 1 0x10", "0x10"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 // What a comment says is neither a spelling nor a declaration, whichever kind it is.
 TEST(SourceDeclarations, CommentsDeclareNothing) {
     constexpr std::string_view Source = "(* NAME: string *) { COUNT: string } // RATIO: string\n"

@@ -174,8 +174,9 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression) {
         TGdbAnswer Size = Ask("sizeof(" + E + ")");
         if (Size.Failed())
             return GdbErrorToDisplay(Size.Error());
-        std::string At = Address.Result.Results.Get("value");
-        At = At.substr(0, At.find(' '));
+        std::string At = GdbAddressOf(Address.Result.Results.Get("value"));
+        if (At.empty())
+            return u"Inaccessible value";
         long Count =
             std::min(256L, std::max(0L, std::atol(Size.Result.Results.Get("value").c_str())));
         TGdbAnswer Bytes =

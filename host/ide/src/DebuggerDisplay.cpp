@@ -689,6 +689,24 @@ std::u16string FormatDebuggerFloat(long double Value, TFloatKind Kind, char16_t 
     return Out;
 }
 
+std::string GdbAddressOf(std::string_view Value) {
+    auto IsHex = [](char C) {
+        return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
+    };
+    for (std::size_t I = Value.find("0x"); I != std::string_view::npos;
+         I = Value.find("0x", I + 1)) {
+        // A whole word: not the tail of a name or a number.
+        if (I > 0 && (IsIdent(Value[I - 1]) || Value[I - 1] == '$'))
+            continue;
+        std::size_t End = I + 2;
+        while (End < Value.size() && IsHex(Value[End]))
+            ++End;
+        if (End > I + 2 && (End == Value.size() || !IsIdent(Value[End])))
+            return std::string(Value.substr(I, End - I));
+    }
+    return {};
+}
+
 std::u16string MemoryDumpDisplay(std::string_view Bytes) {
     std::u16string R;
     for (unsigned char B : Bytes) {

@@ -60,6 +60,10 @@ std::u16string QuoteDebuggerText(std::u16string_view Text);
 // and "NAN" for the values that are no number.
 std::u16string FormatDebuggerFloat(long double Value, TFloatKind Kind, char16_t Separator,
                                    int Digits = 0);
+// The address in gdb's text of a pointer value ("0x4c1230", also after a type or before
+// a symbol: "(^TPOINT) 0x4c1230 <POINT>"), or empty when it holds none. It goes into a
+// command of its own, so nothing else of the text may.
+std::string GdbAddressOf(std::string_view Value);
 // Bytes as the ,M modifier shows them: two hex digits each, blank-separated.
 std::u16string MemoryDumpDisplay(std::string_view Bytes);
 
