@@ -81,7 +81,14 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErr
         throw EChildProcessError(std::string("cannot start ") + Argv[0] + ": " +
                                  std::strerror(errno));
     if (FPid == 0) {
-        // Only async-signal-safe calls until exec.
+        // Only async-signal-safe calls until exec. Our handlers are not the child's:
+        // one caught here would act for us (remove our folders); what we ignore stays
+        // ignored, as exec would keep it.
+        for (int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            struct sigaction Old = {};
+            if (::sigaction(Signal, nullptr, &Old) == 0 && Old.sa_handler != SIG_IGN)
+                ::signal(Signal, SIG_DFL);
+        }
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, DeathSignal);
         if (::getppid() != Parent)
@@ -244,7 +251,8 @@ bool TChildProcess::WaitExit(TDeadline Deadline) {
 }
 
 void TChildProcess::Terminate(std::chrono::milliseconds Grace) {
-    if (FPid < 0)
+    // Once the group is ended its number may be another's: it is signalled only once.
+    if (FPid < 0 || FGroupEnded)
         return;
     // The group goes too: gdb's debuggee, or a compiler's assembler and linker.
     if (!Exited()) {
@@ -263,6 +271,7 @@ void TChildProcess::Terminate(std::chrono::milliseconds Grace) {
     }
     // Whatever the child left in its group dies with it.
     ::kill(-FPid, SIGKILL);
+    FGroupEnded = true;
     CloseInput();
 }
 

@@ -60,7 +60,7 @@ public:
     int TermSignal() const { return FSignal; }
 
     // SIGTERM to the child's process group, SIGKILL after Grace if it has not exited
-    // by then; reaped either way. Nothing when it has exited already.
+    // by then; reaped either way; then SIGKILL to what is left of the group. Runs once.
     void Terminate(std::chrono::milliseconds Grace = std::chrono::milliseconds(500));
 
 private:
@@ -74,6 +74,7 @@ private:
     int FStatus = -1;
     int FSignal = 0;
     bool FReaped = false;
+    bool FGroupEnded = false; // Terminate has run to its end
 };
 
 // The kernel's name for a signal ("SIGSEGV"), or "signal N".
