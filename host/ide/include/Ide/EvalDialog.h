@@ -17,7 +17,6 @@ namespace Ide {
 class TEvalDialog : public Vcl::TForm {
 public:
     TEvalDialog(Rtl::TComponent* AOwner, const TDebugger& Debugger);
-    std::string_view ClassName() const override { return "TEvalDialog"; }
 
     Vcl::TEdit* Expression() const { return FExpression; }
     Vcl::TMemo* ResultLine() const { return FResultLine; }

@@ -15,7 +15,6 @@ namespace Ide {
 class TIdeServices : public Rtl::TInterfacedObject, public virtual ToolsApi::IOTAServices {
 public:
     explicit TIdeServices(TIdeVersion Version) : FVersion(Version) {}
-    std::string_view ClassName() const override { return "TIdeServices"; }
 
     int AddNotifier(ToolsApi::IOTAIDENotifier* Notifier) override;
     void RemoveNotifier(int Index) override;

@@ -21,7 +21,6 @@ namespace Ide {
 class TWatchWindow : public Vcl::TForm {
 public:
     TWatchWindow(Rtl::TComponent* AOwner, const TDebugger& Debugger);
-    std::string_view ClassName() const override { return "TWatchWindow"; }
 
     // Null once the tree is destroyed by another owner it was moved to.
     VirtualTrees::TVirtualStringTree* WatchTree() const { return FTree; }
