@@ -8,7 +8,6 @@ namespace Ide {
 
 using ToolsApi::TOTAFileNotification;
 
-
 TEmulatedIde::TEmulatedIde(TIdeVersion Version)
     : FVersion(Version), FServices(Rtl::Create<TIdeServices>(Version)),
       FPreviousServices(ToolsApi::BorlandIDEServices) {
