@@ -193,21 +193,28 @@ std::string RenderEval(const Ide::TEmulatedIde& Ide) {
     return EvalBox(*Ide.EvalDialog());
 }
 
+std::vector<std::string> RenderWindowBoxes(const Ide::TEmulatedIde& Ide) {
+    std::vector<std::string> R;
+    auto Foreign = ForeignForms(&Ide);
+    for (int I = 0; I < Vcl::Screen->FormCount(); ++I) {
+        auto* Form = Vcl::Screen->Forms(I);
+        if (std::find(Foreign.begin(), Foreign.end(), Form) != Foreign.end())
+            R.push_back(ForeignBox(*Form));
+        else if (auto* Watches = dynamic_cast<const Ide::TWatchWindow*>(Form))
+            R.push_back(WatchesBox(*Watches));
+        else if (auto* Dialog = dynamic_cast<const Ide::TEvalDialog*>(Form))
+            R.push_back(EvalBox(*Dialog));
+    }
+    return R;
+}
+
 std::string RenderWindows(const Ide::TEmulatedIde& Ide) {
     int Count = Vcl::Screen->FormCount();
     auto* Active = Vcl::Screen->ActiveCustomForm();
     std::string R = "Screen: " + std::to_string(Count) + (Count == 1 ? " form" : " forms") +
                     ", active: " + (Active != nullptr ? Escape(Active->Caption()) : "none") + "\n";
-    auto Foreign = ForeignForms(&Ide);
-    for (int I = 0; I < Count; ++I) {
-        auto* Form = Vcl::Screen->Forms(I);
-        if (std::find(Foreign.begin(), Foreign.end(), Form) != Foreign.end())
-            R += ForeignBox(*Form);
-        else if (auto* Watches = dynamic_cast<const Ide::TWatchWindow*>(Form))
-            R += WatchesBox(*Watches);
-        else if (auto* Dialog = dynamic_cast<const Ide::TEvalDialog*>(Form))
-            R += EvalBox(*Dialog);
-    }
+    for (const auto& Box : RenderWindowBoxes(Ide))
+        R += Box;
     return R;
 }
 

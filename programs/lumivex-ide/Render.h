@@ -7,6 +7,7 @@
 #include <Ide/EmulatedIde.h>
 
 #include <string>
+#include <vector>
 
 namespace Scenario {
 
@@ -14,7 +15,10 @@ std::string RenderWatches(const Ide::TEmulatedIde& Ide);
 // The watch list's context menu, then the drop-down menus of the dialog's tool bar.
 std::string RenderMenus(const Ide::TEmulatedIde& Ide);
 std::string RenderEval(const Ide::TEmulatedIde& Ide);
-// Every form on the screen, in the order they were created.
+// Every form on the screen, in the screen's order (the front one first), under a line
+// that counts them and names the active one.
 std::string RenderWindows(const Ide::TEmulatedIde& Ide);
+// The same boxes, one a form, without that line.
+std::vector<std::string> RenderWindowBoxes(const Ide::TEmulatedIde& Ide);
 
 } // namespace Scenario

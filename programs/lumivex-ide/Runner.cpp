@@ -9,33 +9,6 @@
 
 namespace Scenario {
 
-namespace {
-
-// The boxes of a picture of the screen, one a window; the lines around them (the
-// screen's summary) are left out.
-std::vector<std::string> Boxes(const std::string& Picture) {
-    std::vector<std::string> R;
-    std::size_t Pos = 0;
-    bool InBox = false;
-    while (Pos < Picture.size()) {
-        std::size_t End = Picture.find('\n', Pos);
-        End = End == std::string::npos ? Picture.size() : End + 1;
-        std::string_view Line(Picture.data() + Pos, End - Pos);
-        if (Line.starts_with("┌")) {
-            R.emplace_back();
-            InBox = true;
-        }
-        if (InBox)
-            R.back().append(Line);
-        if (Line.starts_with("└"))
-            InBox = false;
-        Pos = End;
-    }
-    return R;
-}
-
-} // namespace
-
 TRunner::TRunner(TRunOptions Options, std::ostream& Out, std::ostream& Err)
     : FOptions(std::move(Options)), FOut(Out), FErr(Err) {}
 
@@ -170,7 +143,7 @@ void TRunner::Run(const TScript& Script) {
 void TRunner::ShowChanged() {
     if (!FIde)
         return;
-    auto Now = Boxes(RenderWindows(*FIde));
+    auto Now = RenderWindowBoxes(*FIde);
     for (const auto& Box : Now)
         if (std::find(FShown.begin(), FShown.end(), Box) == FShown.end())
             FOut << Box;
