@@ -2,8 +2,8 @@
 // gdb's answers, making the displays, repainting the watch list) beside gdb's time to
 // answer the same 20 evaluations.
 
+#include <Debugger/GdbMi.h>
 #include <Ide/EmulatedIde.h>
-#include <Ide/GdbMi.h>
 
 #include <Rtl/SysUtils.h>
 #include <Win/Windows.h>
@@ -58,7 +58,7 @@ struct TStopScene {
             std::u16string E = Rtl::Utf8ToUtf16(Expr);
             Expressions.push_back(E);
             Ide.WatchWindow()->AddWatch(E);
-            Answers.push_back(std::string("12^done,value=") + Ide::QuoteMiCString(Value));
+            Answers.push_back(std::string("12^done,value=") + Debugger::QuoteMiCString(Value));
         }
         Ide.WatchWindow()->Show();
         Win::ProcessMessages();
@@ -75,18 +75,20 @@ void BM_StopIdeWork(benchmark::State& State) {
     TStopScene Scene;
     std::ifstream In(Programs + "/Types.pas");
     std::string Source((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    auto Names = Ide::SourceIdentifiers(Source);
-    auto Declarations = Ide::SourceDeclarations(Source);
-    Ide::TDisplayContext Context;
+    auto Names = Debugger::SourceIdentifiers(Source);
+    auto Declarations = Debugger::SourceDeclarations(Source);
+    Debugger::TDisplayContext Context;
     Context.Names = &Names;
-    Context.TypeOf = [&](const std::string& E) { return Ide::DeclaredTypeOf(Declarations, E); };
+    Context.TypeOf = [&](const std::string& E) {
+        return Debugger::DeclaredTypeOf(Declarations, E);
+    };
     auto* Tree = Scene.Ide.WatchWindow()->WatchTree();
     for (auto _ : State) {
         for (std::size_t I = 0; I < Watches.size(); ++I) {
-            Ide::TMiRecord R = Ide::ParseMiRecord(Scene.Answers[I]);
-            Scene.Ide.Debugger().SetValue(
+            Debugger::TMiRecord R = Debugger::ParseMiRecord(Scene.Answers[I]);
+            Scene.Ide.WatchTexts().SetText(
                 Scene.Expressions[I],
-                Ide::GdbValueToDisplay(R.Results.Get("value"), Watches[I].first, Context));
+                Debugger::GdbValueToDisplay(R.Results.Get("value"), Watches[I].first, Context));
         }
         Tree->Invalidate();
         Tree->Paint();
@@ -98,24 +100,25 @@ BENCHMARK(BM_StopIdeWork)->Unit(benchmark::kMicrosecond);
 // gdb's share: the same 20 evaluations asked of gdb at the stop, each answer awaited
 // (the pipe's round trip and the reading of the record included).
 void BM_StopGdbAnswers(benchmark::State& State) {
-    std::unique_ptr<Ide::TPrivateFolder> Folder;
-    std::unique_ptr<Ide::TGdbSession> Gdb;
+    std::unique_ptr<Debugger::TBuildFolder> Folder;
+    std::unique_ptr<Debugger::TGdbSession> Gdb;
     try {
-        Folder = std::make_unique<Ide::TPrivateFolder>();
-        auto Program = Ide::BuildPascalProgram(Programs + "/Types.pas", Folder->Path());
+        Folder = std::make_unique<Debugger::TBuildFolder>();
+        auto Program = Debugger::BuildPascalProgram(Programs + "/Types.pas", Folder->Path());
         std::string Output = (Folder->Path() / "output.txt").string();
         std::ofstream(Output).flush();
-        Gdb = std::make_unique<Ide::TGdbSession>(Ide::TGdbOptions(), Program.string(),
-                                                 std::vector<std::string>(), Output);
+        Gdb = std::make_unique<Debugger::TGdbSession>(Debugger::TGdbOptions(), Program.string(),
+                                                      std::vector<std::string>(), Output);
         Gdb->Command(std::string("-break-insert Types.pas:") + std::to_string(StopLine()));
-        Gdb->Resume("-exec-run");
+        Gdb->RunToStop("-exec-run");
     } catch (const std::exception& E) {
         State.SkipWithError(E.what());
         return;
     }
     std::vector<std::string> Commands;
     for (const auto& [Expr, Value] : Watches)
-        Commands.push_back(std::string("-data-evaluate-expression ") + Ide::QuoteMiCString(Expr));
+        Commands.push_back(std::string("-data-evaluate-expression ") +
+                           Debugger::QuoteMiCString(Expr));
     for (auto _ : State)
         for (const auto& C : Commands)
             benchmark::DoNotOptimize(Gdb->Command(C));
@@ -128,7 +131,7 @@ BENCHMARK(BM_StopGdbAnswers)->Unit(benchmark::kMicrosecond);
 void BM_StopWhole(benchmark::State& State) {
     TStopScene Scene;
     try {
-        auto& S = Scene.Ide.StartDebugging(Ide::TDebugOptions(), Programs + "/Types.pas", {});
+        auto& S = Scene.Ide.StartDebugging(Debugger::TDebugOptions(), Programs + "/Types.pas", {});
         S.Break(std::to_string(StopLine()));
         S.Run();
     } catch (const std::exception& E) {

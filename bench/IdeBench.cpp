@@ -40,7 +40,7 @@ void BM_AddWatches(benchmark::State& State) {
         Win::ProcessMessages();
         State.ResumeTiming();
         for (const auto& E : Expressions) {
-            Ide->Debugger().SetValue(E, u"'Smith'");
+            Ide->WatchTexts().SetText(E, u"'Smith'");
             Ide->WatchWindow()->AddWatch(E);
             Win::ProcessMessages();
         }

@@ -2,8 +2,8 @@
 // a crash; a c-string reads back as it was quoted; and a value's text, whatever gdb
 // printed, becomes a display without a crash.
 
-#include <Ide/DebuggerDisplay.h>
-#include <Ide/GdbMi.h>
+#include <Debugger/DebuggerDisplay.h>
+#include <Debugger/GdbMi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,20 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
 
     try {
-        (void)Ide::ParseMiRecord(Text);
-    } catch (const Ide::EMiSyntaxError&) {
+        (void)Debugger::ParseMiRecord(Text);
+    } catch (const Debugger::EMiSyntaxError&) {
         // Rejected with a reason, as it should be.
     }
 
-    const std::string Quoted = Ide::QuoteMiCString(Text);
+    const std::string Quoted = Debugger::QuoteMiCString(Text);
     std::size_t Used = 0;
-    if (Ide::ParseMiCString(Quoted, Used) != Text || Used != Quoted.size())
+    if (Debugger::ParseMiCString(Quoted, Used) != Text || Used != Quoted.size())
         Fail("a quoted c-string does not read back as itself");
 
-    Ide::TDisplayContext Context;
+    Debugger::TDisplayContext Context;
     Context.DecimalSeparator = Size % 2 == 0 ? u'.' : u',';
     for (const char16_t* Modifier : {u"", u"X", u"D", u"C", u"S", u"F5"})
-        (void)Ide::GdbValueToDisplay(Text, "V", Context, Ide::ParseDisplayModifier(Modifier));
-    (void)Ide::GdbErrorToDisplay(Text);
+        (void)Debugger::GdbValueToDisplay(Text, "V", Context,
+                                          Debugger::ParseDisplayModifier(Modifier));
+    (void)Debugger::GdbErrorToDisplay(Text);
     return 0;
 }

@@ -155,14 +155,14 @@ void RunWait(TRunner& R, const TCommand& C) {
 }
 
 void RunWatch(TRunner& R, const TCommand& C) {
-    R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
+    R.CurrentIde().WatchTexts().SetText(C.Expr, C.Text);
     R.SessionWatches().push_back(C.Expr);
     if (auto* W = R.CurrentIde().WatchWindow())
         W->AddWatch(C.Expr);
 }
 
 void RunValue(TRunner& R, const TCommand& C) {
-    R.CurrentIde().Debugger().SetValue(C.Expr, C.Text);
+    R.CurrentIde().WatchTexts().SetText(C.Expr, C.Text);
     if (auto* W = R.CurrentIde().WatchWindow())
         W->WatchTree()->Invalidate();
 }
@@ -372,15 +372,15 @@ void ReadLine(TLineParser& P, TCommand& C) {
     C.Text = Wide(A);
 }
 
-Ide::TDebugSession& Session(TRunner& R) {
-    if (auto* S = R.CurrentIde().Debugger().Session())
+Debugger::TDebugSession& Session(TRunner& R) {
+    if (auto* S = R.CurrentIde().Session())
         return *S;
     R.Fail("there is no program being debugged (start one with 'debug PROGRAM')");
 }
 
 // gdb and Free Pascal as found on PATH, unless the environment names others.
-Ide::TDebugOptions DebugOptions() {
-    Ide::TDebugOptions O;
+Debugger::TDebugOptions DebugOptions() {
+    Debugger::TDebugOptions O;
     if (const char* Gdb = std::getenv("LUMIVEX_GDB"); Gdb != nullptr && *Gdb != '\0')
         O.Gdb.GdbPath = Gdb;
     if (const char* Fpc = std::getenv("LUMIVEX_FPC"); Fpc != nullptr && *Fpc != '\0')
@@ -407,36 +407,38 @@ void RunBreak(TRunner& R, const TCommand& C) {
 
 // An execution command: the IDE re-evaluates every watch at the stop, and says so when
 // the program has ended or was stopped by a signal.
-void Resume(TRunner& R, const Ide::TStopEvent& (Ide::TDebugSession::*Command)()) {
+void RunExecutionCommand(TRunner& R,
+                         const Debugger::TStopEvent& (Debugger::TDebugSession::*Command)()) {
     auto& S = Session(R);
     std::exception_ptr Lost;
     try {
         (S.*Command)();
-    } catch (const Ide::EDebuggerError&) {
+    } catch (const Debugger::EDebuggerError&) {
         Lost = std::current_exception();
     }
     R.CurrentIde().RefreshWatches();
     if (Lost)
         std::rethrow_exception(Lost);
     auto Reason = S.LastStop()->Reason;
-    if (Reason == Ide::TStopEvent::TReason::Exited || Reason == Ide::TStopEvent::TReason::Signal)
+    if (Reason == Debugger::TStopEvent::TReason::Exited ||
+        Reason == Debugger::TStopEvent::TReason::Signal)
         R.Out() << "  " << S.Describe() << "\n";
 }
 
 void RunRun(TRunner& R, const TCommand&) {
-    Resume(R, &Ide::TDebugSession::Run);
+    RunExecutionCommand(R, &Debugger::TDebugSession::Run);
 }
 void RunNext(TRunner& R, const TCommand&) {
-    Resume(R, &Ide::TDebugSession::Next);
+    RunExecutionCommand(R, &Debugger::TDebugSession::Next);
 }
 void RunStepInto(TRunner& R, const TCommand&) {
-    Resume(R, &Ide::TDebugSession::Step);
+    RunExecutionCommand(R, &Debugger::TDebugSession::Step);
 }
 void RunContinue(TRunner& R, const TCommand&) {
-    Resume(R, &Ide::TDebugSession::Continue);
+    RunExecutionCommand(R, &Debugger::TDebugSession::Continue);
 }
 void RunFinish(TRunner& R, const TCommand&) {
-    Resume(R, &Ide::TDebugSession::Finish);
+    RunExecutionCommand(R, &Debugger::TDebugSession::Finish);
 }
 
 void RunStop(TRunner& R, const TCommand&) {
@@ -447,8 +449,8 @@ void RunStop(TRunner& R, const TCommand&) {
 // A watch that the debugger evaluates: now if the program is stopped, at every stop.
 void RunLiveWatch(TRunner& R, const TCommand& C) {
     auto& Ide = R.CurrentIde();
-    if (auto* S = Ide.Debugger().Session())
-        Ide.Debugger().SetValue(C.Expr, S->Evaluate(C.Expr));
+    if (auto* S = Ide.Session())
+        Ide.WatchTexts().SetText(C.Expr, S->Evaluate(C.Expr));
     R.SessionWatches().push_back(C.Expr);
     if (auto* W = Ide.WatchWindow())
         W->AddWatch(C.Expr);

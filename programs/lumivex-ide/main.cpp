@@ -5,8 +5,8 @@
 #include "Runner.h"
 #include "Shell.h"
 
+#include <Debugger/PascalBuild.h>
 #include <DemoScript.h>
-#include <Ide/PascalBuild.h>
 #include <PrivateFolder.h>
 #include <ProgramInfo.h>
 
@@ -128,11 +128,11 @@ Scenario::TScript ReadScript(const std::string& FileName) {
     return Scenario::ParseScript(FileName, Text);
 }
 
-// Ended by a signal, no destructor runs: the debugging session's private folder goes
+// Ended by a signal, no destructor runs: the debugging session's build folder goes
 // here (gdb and the program end by their own death signal), then the signal ends us as
 // it would have.
 void OnEndingSignal(int Signal) {
-    Ide::RemovePrivateFoldersNow();
+    Debugger::RemoveBuildFoldersNow();
     ::signal(Signal, SIG_DFL);
     ::raise(Signal);
 }

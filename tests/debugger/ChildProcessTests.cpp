@@ -1,6 +1,6 @@
 // Child processes: started without a shell, spoken to on pipes, every wait bounded,
 // ended by pid and reaped.
-#include <Ide/ChildProcess.h>
+#include <Debugger/ChildProcess.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-using namespace Ide;
+using namespace Debugger;
 using namespace std::chrono_literals;
 
 namespace {

@@ -1,6 +1,6 @@
 // The IDE debugger's notation made from gdb's answers. The gdb texts are as gdb 13
 // printed them for Free Pascal 3.2.2 programs built in Delphi mode with -gw.
-#include <Ide/DebuggerDisplay.h>
+#include <Debugger/DebuggerDisplay.h>
 
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
@@ -10,7 +10,7 @@
 
 #include <string>
 
-using namespace Ide;
+using namespace Debugger;
 using Lumivex::DebuggerStringToDateTime;
 using Lumivex::UnquoteDebuggerString;
 

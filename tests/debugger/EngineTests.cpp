@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace Ide;
+using namespace Debugger;
 
 namespace {
 
@@ -103,8 +104,8 @@ protected:
     // The IDE still works: its scripted values and its windows answer.
     void ExpectIdeWorks() {
         Ide->StopDebugging();
-        Ide->Debugger().SetValue(u"Scripted", u"1");
-        EXPECT_EQ(Ide->Debugger().EvaluateNow(u"Scripted"), u"1");
+        Ide->WatchTexts().SetText(u"Scripted", u"1");
+        EXPECT_EQ(Ide->Evaluate(u"Scripted"), u"1");
         auto& D = Ide->ShowEvalDialog();
         D.Expression()->SetText(u"Scripted,X");
         D.EvalAction()->Execute();
@@ -171,17 +172,17 @@ TEST_F(Engine, StopsStepsAndEnds) {
     S.Run();
     Remember(S);
     Ide->RefreshWatches();
-    EXPECT_EQ(Ide->Debugger().Evaluate(u"Count"), u"-7");
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Count"), u"-7");
     EXPECT_EQ(S.Place(), std::string("Types.pas:") +
                              std::to_string(LineOf("Types.pas", "{ STOP }")) +
                              ": Count := Count + 1; { STOP }");
     EXPECT_EQ(S.Next().Reason, TStopEvent::TReason::Step);
     Ide->RefreshWatches();
-    EXPECT_EQ(Ide->Debugger().Evaluate(u"Count"), u"-6");
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Count"), u"-6");
     EXPECT_EQ(S.Continue().Reason, TStopEvent::TReason::Exited);
     EXPECT_EQ(S.Describe(), "the program exited with code 0");
     Ide->RefreshWatches();
-    EXPECT_EQ(Ide->Debugger().Evaluate(u"Count"), NoProcessDisplay);
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Count"), NoProcessDisplay);
 }
 
 TEST_F(Engine, StepsIntoAndFinishes) {
@@ -231,7 +232,7 @@ TEST_F(Engine, ProgramDoesNotCompile) {
 
 // A compiler that never ends (one that ignores SIGTERM, too) is ended at the bound.
 TEST_F(Engine, CompilerThatNeverEnds) {
-    TPrivateFolder Folder;
+    TBuildFolder Folder;
     try {
         BuildPascalProgram(Programs + "/Types.pas", Folder.Path(), LUMIVEX_SILENT_GDB,
                            std::chrono::milliseconds(300));
@@ -248,7 +249,7 @@ TEST_F(Engine, ExitsBeforeTheBreakpoint) {
     EXPECT_EQ(S.Run().Reason, TStopEvent::TReason::Exited);
     EXPECT_EQ(S.Describe(), "the program exited with code 3");
     Ide->RefreshWatches();
-    EXPECT_EQ(Ide->Debugger().Evaluate(u"ParamCount"), NoProcessDisplay);
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"ParamCount"), NoProcessDisplay);
     EXPECT_THROW(S.Next(), EDebuggerError);
     Remember(S);
     ExpectIdeWorks();
@@ -266,7 +267,7 @@ TEST_F(Engine, ProgramTakesItsArguments) {
 
 // An executable is debugged as it is; its breakpoints name their file.
 TEST_F(Engine, DebugsAnExecutable) {
-    TPrivateFolder Folder;
+    TBuildFolder Folder;
     auto Program = BuildPascalProgram(Programs + "/Types.pas", Folder.Path(), LUMIVEX_FPC);
     auto& S = Ide->StartDebugging(Options(), Program.string(), {});
     try {
@@ -371,7 +372,7 @@ TEST_F(Engine, ClosingTheIdeEndsEverything) {
 // Even when the IDE dies without a chance to end them: gdb gets SIGTERM from the
 // kernel and takes its debuggee, running free of breakpoints, with it.
 TEST(EngineCrash, NothingOutlivesAKilledIde) {
-    TPrivateFolder Folder;
+    TBuildFolder Folder;
     auto Program = BuildPascalProgram(Programs + "/Forever.pas", Folder.Path(), LUMIVEX_FPC);
     std::string Output = (Folder.Path() / "output.txt").string();
     std::ofstream(Output).flush();
@@ -397,12 +398,12 @@ TEST(EngineCrash, NothingOutlivesAKilledIde) {
     ExpectAllGone({Pids[0], Pids[1]});
 }
 
-// Ended by a signal while it debugs, lumivex-ide leaves no private folder behind; gdb and
+// Ended by a signal while it debugs, lumivex-ide leaves no build folder behind; gdb and
 // the program go with it.
 class EndedIde : public testing::TestWithParam<int> {};
 
 TEST_P(EndedIde, LeavesNoFolder) {
-    TPrivateFolder Scratch;
+    TBuildFolder Scratch;
     std::filesystem::path Temp = Scratch.Path() / "tmp";
     std::filesystem::create_directory(Temp);
     std::string Script = (Scratch.Path() / "forever.ide").string();

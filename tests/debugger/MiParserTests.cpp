@@ -1,15 +1,15 @@
 // gdb's machine interface, line by line: records recorded from gdb 13 debugging Free
 // Pascal programs, and lines that are not MI.
-#include <Ide/GdbMi.h>
+#include <Debugger/GdbMi.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using Ide::ParseMiRecord;
-using Ide::TMiRecord;
-using Ide::TMiRecordKind;
-using Ide::TMiValue;
+using Debugger::ParseMiRecord;
+using Debugger::TMiRecord;
+using Debugger::TMiRecordKind;
+using Debugger::TMiValue;
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_P(MiBadRecords, RaiseWithTheLine) {
     try {
         ParseMiRecord(GetParam().Line);
         FAIL() << "no error";
-    } catch (const Ide::EMiSyntaxError& E) {
+    } catch (const Debugger::EMiSyntaxError& E) {
         EXPECT_NE(std::string(E.what()).find(GetParam().Line), std::string::npos) << E.what();
     }
 }
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(NotMi, MiBadRecords,
 // the stack; the nesting gdb uses is read.
 TEST(MiNesting, FarTooDeepIsRefused) {
     std::string Deep = "^done,v=" + std::string(1'000'000, '[');
-    EXPECT_THROW(ParseMiRecord(Deep), Ide::EMiSyntaxError);
+    EXPECT_THROW(ParseMiRecord(Deep), Debugger::EMiSyntaxError);
     std::string Nested = "^done,v=" + std::string(200, '[') + std::string(200, ']');
     EXPECT_EQ(ParseMiRecord(Nested).Class, "done");
 }
@@ -155,8 +155,8 @@ TEST(MiNesting, FarTooDeepIsRefused) {
 TEST(MiCString, QuotesWhatMiEscapes) {
     std::size_t Used = 0;
     std::string Original = "a \"b\"\\c\n\td";
-    std::string Quoted = Ide::QuoteMiCString(Original);
-    EXPECT_EQ(Ide::ParseMiCString(Quoted + ",rest", Used), Original);
+    std::string Quoted = Debugger::QuoteMiCString(Original);
+    EXPECT_EQ(Debugger::ParseMiCString(Quoted + ",rest", Used), Original);
     EXPECT_EQ(Used, Quoted.size());
 }
 

@@ -21,10 +21,10 @@ class WatchList : public THostScene {
 protected:
     void SetUp() override {
         THostScene::SetUp();
-        Window = std::make_unique<TWatchWindow>(nullptr, Debugger);
-        Debugger.SetValue(u"A", u"1");
-        Debugger.SetValue(u"B", u"2");
-        Debugger.SetValue(u"C", u"3");
+        Window = std::make_unique<TWatchWindow>(nullptr, Texts);
+        Texts.SetText(u"A", u"1");
+        Texts.SetText(u"B", u"2");
+        Texts.SetText(u"C", u"3");
         for (auto* E : {u"A", u"B"})
             Window->AddWatch(E);
     }
@@ -37,7 +37,7 @@ protected:
         return Window->WatchTree()->PaintedCells();
     }
 
-    Ide::TDebugger Debugger;
+    Ide::TWatchTexts Texts;
     std::unique_ptr<TWatchWindow> Window;
 };
 

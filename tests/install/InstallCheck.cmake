@@ -80,7 +80,7 @@ foreach(File
         "${BINDIR}/lumivex-ide" "${BINDIR}/lumivex-convert"
         "${LIBDIR}/lumivex/Lumivex90.so" "${LIBDIR}/lumivex/Lumivex100.so"
         "${LIBDIR}/lumivex/Lumivex110.so" "${LIBDIR}/lumivex/liblumivex_rtl.so"
-        "${LIBDIR}/lumivex/liblumivex_ide.so"
+        "${LIBDIR}/lumivex/liblumivex_ide.so" "${LIBDIR}/lumivex/liblumivex_debugger.so"
         "${MANDIR}/man1/lumivex-ide.1" "${MANDIR}/man1/lumivex-convert.1"
         "${COMPLETIONDIR}/lumivex-ide" "${COMPLETIONDIR}/lumivex-convert"
         "${DOCDIR}/README.md" "${DOCDIR}/LICENSE" "${DOCDIR}/CHANGELOG.md"

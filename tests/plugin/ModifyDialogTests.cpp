@@ -13,9 +13,9 @@ class ModifyDialog : public PluginScene {
 protected:
     void SetUp() override {
         PluginScene::SetUp();
-        Ide->Debugger().SetValue(u"S", u"'Line1'#$D#$A'Line2'");
-        Ide->Debugger().SetValue(u"D", u"39448.75");
-        Ide->Debugger().SetValue(u"Name", u"'abc'");
+        Ide->WatchTexts().SetText(u"S", u"'Line1'#$D#$A'Line2'");
+        Ide->WatchTexts().SetText(u"D", u"39448.75");
+        Ide->WatchTexts().SetText(u"Name", u"'abc'");
         Dialog = &Ide->ShowEvalDialog();
         Win::ProcessMessages();
     }
@@ -159,7 +159,7 @@ TEST_F(ModifyDialog, EmptyExpressionIsNeverPostProcessed) {
 }
 
 TEST_F(ModifyDialog, TheResultKeepsEveryCharacter) {
-    Ide->Debugger().SetValue(u"W", u"'\u65e5\u672c'#$D#$A'\U0001F600'");
+    Ide->WatchTexts().SetText(u"W", u"'\u65e5\u672c'#$D#$A'\U0001F600'");
     Type(u"W,U");
     Evaluate();
     Win::AdvanceClock(100);

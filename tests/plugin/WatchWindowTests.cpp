@@ -20,9 +20,9 @@ class WatchWindow : public PluginScene {
 protected:
     void SetUp() override {
         PluginScene::SetUp();
-        Ide->Debugger().SetValue(u"S", u"'Line1'#$D#$A'Line2'");
-        Ide->Debugger().SetValue(u"D", u"39448.75");
-        Ide->Debugger().SetValue(u"N", u"42");
+        Ide->WatchTexts().SetText(u"S", u"'Line1'#$D#$A'Line2'");
+        Ide->WatchTexts().SetText(u"D", u"39448.75");
+        Ide->WatchTexts().SetText(u"N", u"42");
         for (auto* E : {u"S", u"D", u"N"})
             Ide->WatchWindow()->AddWatch(E);
         IdeGetText = Tree()->OnGetText;
@@ -127,7 +127,7 @@ TEST_F(WatchWindow, MultilineWindowIsCaptionedWithTheFocusedRowAndFollowsItsValu
     EXPECT_EQ(MemoOf(W[0]), u"Line1\r\nLine2\r\n");
     EXPECT_EQ(Cell(u"S"), u"'Line1'#$D#$A'Line2'") << "the tree keeps the debugger's text";
 
-    Ide->Debugger().SetValue(u"S", u"'next'");
+    Ide->WatchTexts().SetText(u"S", u"'next'");
     Tree()->Invalidate();
     Win::ProcessMessages();
     EXPECT_EQ(MemoOf(W[0]), u"next\r\n");
@@ -140,7 +140,7 @@ TEST_F(WatchWindow, AClosedWindowIsUncheckedAndChoosingAgainOpensANewOne) {
     Focus(u"S");
     EXPECT_TRUE(Checked(u"Show Multiline String"));
     Windows()[0]->Close();
-    Ide->Debugger().SetValue(u"S", u"'hidden'");
+    Ide->WatchTexts().SetText(u"S", u"'hidden'");
     Tree()->Paint();
     EXPECT_EQ(MemoOf(Windows()[0]), u"hidden\r\n") << "a hidden window still follows";
     Focus(u"D");

@@ -97,7 +97,7 @@ protected:
         Win::ProcessMessages();
     }
     void Watch(const std::u16string& Expression, const std::u16string& Value) {
-        Ide->Debugger().SetValue(Expression, Value);
+        Ide->WatchTexts().SetText(Expression, Value);
         Ide->WatchWindow()->AddWatch(Expression);
         Win::ProcessMessages();
     }

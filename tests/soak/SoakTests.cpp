@@ -70,9 +70,9 @@ std::size_t HeapInUse() {
 class TSoak {
 public:
     explicit TSoak(unsigned Seed) : FRandom(Seed) {
-        FIde.Debugger().SetValue(u"S", u"'Line1'#$D#$A'Line2'");
-        FIde.Debugger().SetValue(u"D", u"39448.75");
-        FIde.Debugger().SetValue(u"N", u"42");
+        FIde.WatchTexts().SetText(u"S", u"'Line1'#$D#$A'Line2'");
+        FIde.WatchTexts().SetText(u"D", u"39448.75");
+        FIde.WatchTexts().SetText(u"N", u"42");
         for (auto* E : {u"S", u"D", u"N"})
             FIde.WatchWindow()->AddWatch(E);
         FIde.WatchWindow()->Show();

@@ -191,8 +191,8 @@ namespace {
 // A dialog of the IDE's class under a class name of the test's choice.
 class TNamedEvalDialog : public Ide::TEvalDialog {
 public:
-    TNamedEvalDialog(const Ide::TDebugger& Debugger, std::string AClassName)
-        : TEvalDialog(nullptr, Debugger), FClassName(std::move(AClassName)) {}
+    TNamedEvalDialog(Ide::TEvaluator Evaluate, std::string AClassName)
+        : TEvalDialog(nullptr, std::move(Evaluate)), FClassName(std::move(AClassName)) {}
     std::string_view ClassName() const override { return FClassName; }
 
 private:
@@ -212,7 +212,8 @@ class DialogClasses : public Wizard, public testing::WithParamInterface<DialogCl
 
 TEST_P(DialogClasses, AreRecognisedByTheFormsOwnClassName) {
     Load();
-    TNamedEvalDialog Dialog(Ide->Debugger(), GetParam().ClassName);
+    TNamedEvalDialog Dialog([&](std::u16string_view E) { return Ide->Evaluate(E); },
+                            GetParam().ClassName);
     Dialog.Show();
     ASSERT_TRUE(Dialog.Active());
     EXPECT_EQ(Dialog.FindComponent(Marker) != nullptr, GetParam().Attaches);

@@ -4,7 +4,7 @@
 // plug-in's two commands after the IDE's "Copy Watch &Value". For tests that link
 // the emulated IDE.
 
-#include <Ide/Debugger.h>
+#include <Ide/WatchTexts.h>
 #include <Ide/WatchWindow.h>
 
 #include "MenuCaptions.h"
@@ -15,8 +15,8 @@
 
 inline const std::vector<std::u16string>& IdeWatchMenu() {
     static const std::vector<std::u16string> Menu = [] {
-        Ide::TDebugger Debugger;
-        Ide::TWatchWindow Pristine(nullptr, Debugger);
+        Ide::TWatchTexts Texts;
+        Ide::TWatchWindow Pristine(nullptr, Texts);
         return Captions(Pristine.WatchMenu()->Items());
     }();
     return Menu;

@@ -12,7 +12,7 @@ TEmulatedIde::TEmulatedIde(TIdeVersion Version)
     : FVersion(Version), FServices(Rtl::Create<TIdeServices>(Version)),
       FPreviousServices(ToolsApi::BorlandIDEServices) {
     ToolsApi::BorlandIDEServices = static_cast<ToolsApi::IOTAServices*>(FServices.Get());
-    FWatchWindow = new TWatchWindow(Vcl::Application, FDebugger);
+    FWatchWindow = new TWatchWindow(Vcl::Application, FWatchTexts);
 }
 
 TEmulatedIde::~TEmulatedIde() {
@@ -96,42 +96,48 @@ TWatchWindow& TEmulatedIde::OpenWatchWindow() {
         CloseWatchWindow();
     std::vector<std::u16string> Watches = std::move(FClosedWatches);
     FClosedWatches.clear();
-    FWatchWindow = new TWatchWindow(Vcl::Application, FDebugger);
+    FWatchWindow = new TWatchWindow(Vcl::Application, FWatchTexts);
     for (const auto& W : Watches)
         FWatchWindow->AddWatch(W);
     FWatchWindow->Show();
     return *FWatchWindow;
 }
 
-TDebugSession& TEmulatedIde::StartDebugging(const TDebugOptions& Options,
-                                            const std::string& Program,
-                                            const std::vector<std::string>& Arguments) {
+std::u16string TEmulatedIde::Evaluate(std::u16string_view Expression) const {
+    return FSession ? FSession->Evaluate(Expression) : FWatchTexts.TextOf(Expression);
+}
+
+Debugger::TDebugSession& TEmulatedIde::StartDebugging(const Debugger::TDebugOptions& Options,
+                                                      const std::string& Program,
+                                                      const std::vector<std::string>& Arguments) {
     StopDebugging();
-    FDebugger.SetSession(std::make_unique<TDebugSession>(Options, Program, Arguments));
+    // The old session ends (its processes with it) before the new one takes its place.
+    FSession = std::make_unique<Debugger::TDebugSession>(Options, Program, Arguments);
     RefreshWatches();
-    return *FDebugger.Session();
+    return *FSession;
 }
 
 void TEmulatedIde::StopDebugging() {
-    if (FDebugger.Session() == nullptr)
+    if (FSession == nullptr)
         return;
-    FDebugger.Session()->Close();
+    FSession->Close();
     RefreshWatches();
-    FDebugger.SetSession(nullptr);
+    FSession.reset();
 }
 
 void TEmulatedIde::RefreshWatches() {
-    TDebugSession* Session = FDebugger.Session();
+    Debugger::TDebugSession* Session = FSession.get();
     if (Session == nullptr)
         return;
     std::vector<std::u16string> Watches = FWatchWindow ? FWatchWindow->Watches() : FClosedWatches;
     std::exception_ptr Error;
     for (const auto& W : Watches) {
         try {
-            FDebugger.SetValue(W, Error ? std::u16string(NoProcessDisplay) : Session->Evaluate(W));
+            FWatchTexts.SetText(W, Error ? std::u16string(Debugger::NoProcessDisplay)
+                                         : Session->Evaluate(W));
         } catch (const std::exception&) {
             Error = std::current_exception();
-            FDebugger.SetValue(W, std::u16string(NoProcessDisplay));
+            FWatchTexts.SetText(W, std::u16string(Debugger::NoProcessDisplay));
         }
     }
     if (FWatchWindow != nullptr && FWatchWindow->WatchTree() != nullptr)
@@ -142,7 +148,8 @@ void TEmulatedIde::RefreshWatches() {
 
 TEvalDialog& TEmulatedIde::ShowEvalDialog() {
     if (FEvalDialog == nullptr)
-        FEvalDialog = new TEvalDialog(Vcl::Application, FDebugger);
+        FEvalDialog = new TEvalDialog(Vcl::Application,
+                                      [this](std::u16string_view E) { return Evaluate(E); });
     FEvalDialog->Show();
     return *FEvalDialog;
 }

@@ -2,8 +2,8 @@
 
 namespace Ide {
 
-TEvalDialog::TEvalDialog(Rtl::TComponent* AOwner, const TDebugger& Debugger)
-    : Vcl::TForm(AOwner), FDebugger(Debugger) {
+TEvalDialog::TEvalDialog(Rtl::TComponent* AOwner, TEvaluator Evaluate)
+    : Vcl::TForm(AOwner), FEvaluate(std::move(Evaluate)) {
     SetName(u"EvalDialog");
     SetCaption(u"Evaluate/Modify");
     SetBounds(300, 200, 400, 300);
@@ -41,7 +41,7 @@ TEvalDialog::TEvalDialog(Rtl::TComponent* AOwner, const TDebugger& Debugger)
 }
 
 void TEvalDialog::EvalActionExecute(Rtl::TObject*) {
-    FResultLine->SetText(FDebugger.EvaluateNow(FExpression->GetText()));
+    FResultLine->SetText(FEvaluate(FExpression->GetText()));
 }
 
 void TEvalDialog::EvaluateButtonClick(Rtl::TObject*) {

@@ -4,8 +4,8 @@ namespace Ide {
 
 using namespace VirtualTrees;
 
-TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, const TDebugger& Debugger)
-    : Vcl::TForm(AOwner), FDebugger(Debugger) {
+TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, const TWatchTexts& Texts)
+    : Vcl::TForm(AOwner), FTexts(Texts) {
     SetName(u"WatchWindow");
     SetCaption(u"Watch List");
     SetBounds(200, 400, 500, 200);
@@ -70,7 +70,7 @@ void TWatchWindow::TreeGetText(Vcl::TCustomControl*, PVirtualNode Node, TColumnI
     if (Column == 0)
         CellText = Expression;
     else if (Column == 1)
-        CellText = FDebugger.Evaluate(Expression);
+        CellText = FTexts.TextOf(Expression);
 }
 
 } // namespace Ide

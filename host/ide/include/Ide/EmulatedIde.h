@@ -3,11 +3,13 @@
 // services, loads and unloads package modules, and has the debugger's two windows:
 // the watch list and the Evaluate/Modify dialog.
 
-#include <Ide/Debugger.h>
 #include <Ide/EvalDialog.h>
 #include <Ide/IdeServices.h>
 #include <Ide/IdeVersions.h>
+#include <Ide/WatchTexts.h>
 #include <Ide/WatchWindow.h>
+
+#include <Debugger/DebugSession.h>
 
 #include <Rtl/Classes.h>
 #include <Rtl/Package.h>
@@ -33,7 +35,13 @@ public:
 
     TIdeVersion Version() const { return FVersion; }
     TIdeServices& Services() { return *FServices.Get(); }
-    TDebugger& Debugger() { return FDebugger; }
+    // What the watch list shows for each expression.
+    TWatchTexts& WatchTexts() { return FWatchTexts; }
+    // Asks the debugger for an expression's value now, as the Evaluate/Modify dialog
+    // does: the debugging session when there is one, the watch texts otherwise.
+    std::u16string Evaluate(std::u16string_view Expression) const;
+    // The debugging session, or null.
+    Debugger::TDebugSession* Session() const { return FSession.get(); }
 
     // Loads a package module and registers it. Raises EPackageError with a clear
     // message, leaving nothing registered and the module unmapped, when the module
@@ -57,10 +65,11 @@ public:
     void CloseWatchWindow();
     TWatchWindow& OpenWatchWindow();
 
-    // Debugging a real program: the session becomes the debugger's, and every watch is
+    // Debugging a real program: the session becomes the IDE's, and every watch is
     // evaluated by it at every stop. Raises what TDebugSession raises.
-    TDebugSession& StartDebugging(const TDebugOptions& Options, const std::string& Program,
-                                  const std::vector<std::string>& Arguments);
+    Debugger::TDebugSession& StartDebugging(const Debugger::TDebugOptions& Options,
+                                            const std::string& Program,
+                                            const std::vector<std::string>& Arguments);
     // Ends the session's processes; the watches show that there is no process.
     void StopDebugging();
     // After a stop: every watch is evaluated again and the watch list repaints. What
@@ -76,7 +85,8 @@ private:
     TIdeVersion FVersion;
     Rtl::TInterfacePtr<TIdeServices> FServices;
     Rtl::IInterface* FPreviousServices;
-    TDebugger FDebugger;
+    TWatchTexts FWatchTexts;
+    std::unique_ptr<Debugger::TDebugSession> FSession;
     // Owned by the application; each clears itself when its window dies by other hands.
     Rtl::TComponentRef<TWatchWindow> FWatchWindow;
     Rtl::TComponentRef<TEvalDialog> FEvalDialog;

@@ -2,7 +2,7 @@
 // The Evaluate/Modify dialog: an expression box, a result line, the evaluate action
 // and a tool bar.
 
-#include <Ide/Debugger.h>
+#include <Ide/WatchTexts.h>
 
 #include <Vcl/ActnList.h>
 #include <Vcl/ComCtrls.h>
@@ -16,7 +16,8 @@ namespace Ide {
 
 class TEvalDialog : public Vcl::TForm {
 public:
-    TEvalDialog(Rtl::TComponent* AOwner, const TDebugger& Debugger);
+    // Evaluate asks the debugger; it must outlive the dialog.
+    TEvalDialog(Rtl::TComponent* AOwner, TEvaluator Evaluate);
 
     Vcl::TEdit* Expression() const { return FExpression; }
     Vcl::TMemo* ResultLine() const { return FResultLine; }
@@ -28,8 +29,8 @@ public:
     void EvaluateButtonClick(Rtl::TObject* Sender);
 
 private:
-    const TDebugger& FDebugger; // the IDE's, which outlives its windows
-    Vcl::TEdit* FExpression;    // these are owned by this form
+    TEvaluator FEvaluate;
+    Vcl::TEdit* FExpression; // these are owned by this form
     Vcl::TMemo* FResultLine;
     Vcl::TAction* FEvalAction;
     Vcl::TToolBar* FToolBar;

@@ -1,7 +1,7 @@
 #pragma once
 // The watch list window: a tree of watches (expression, value) and its context menu.
 
-#include <Ide/Debugger.h>
+#include <Ide/WatchTexts.h>
 
 #include <Vcl/Forms.h>
 #include <Vcl/Menus.h>
@@ -20,13 +20,13 @@ namespace Ide {
 
 class TWatchWindow : public Vcl::TForm {
 public:
-    TWatchWindow(Rtl::TComponent* AOwner, const TDebugger& Debugger);
+    TWatchWindow(Rtl::TComponent* AOwner, const TWatchTexts& Texts);
 
     // Null once the tree is destroyed by another owner it was moved to.
     VirtualTrees::TVirtualStringTree* WatchTree() const { return FTree; }
     Vcl::TPopupMenu* WatchMenu() const { return FMenu; }
 
-    // Adds a row for the expression; the value comes from the debugger. The row
+    // Adds a row for the expression; the value comes from the watch texts. The row
     // carries its expression, so the watches are the tree's rows, whoever deletes one.
     VirtualTrees::PVirtualNode AddWatch(const std::u16string& Expression);
     // The first row of a watch, or null. Looked up, not searched for: a script of N
@@ -43,7 +43,7 @@ public:
                      std::u16string& CellText);
 
 private:
-    const TDebugger& FDebugger; // the IDE's, which outlives its windows
+    const TWatchTexts& FTexts; // the IDE's, which outlives its windows
     // Made by this form, but another owner may take it: the watches are the tree's
     // rows, so the reference follows it there and reads null once it is destroyed.
     Rtl::TComponentRef<VirtualTrees::TVirtualStringTree> FTree;

@@ -1,6 +1,4 @@
-#include <Ide/DebuggerDisplay.h>
-
-#include <Ide/Debugger.h>
+#include <Debugger/DebuggerDisplay.h>
 
 #include <Rtl/SysUtils.h>
 
@@ -12,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace Ide {
+namespace Debugger {
 
 namespace {
 
@@ -599,6 +597,18 @@ TDisplayFormat ParseDisplayModifier(std::u16string_view Modifier) {
     return F;
 }
 
+std::u16string_view StripDisplayModifier(std::u16string_view Expression) {
+    std::size_t I = Expression.size();
+    auto AlNum = [](char16_t C) {
+        return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
+    };
+    while (I > 0 && AlNum(Expression[I - 1]))
+        --I;
+    if (I > 0 && Expression[I - 1] == u',')
+        return Expression.substr(0, I - 1);
+    return Expression;
+}
+
 std::u16string_view DisplayModifierOf(std::u16string_view Expression) {
     std::u16string_view Stripped = StripDisplayModifier(Expression);
     if (Stripped.size() == Expression.size())
@@ -816,4 +826,4 @@ std::string DeclaredTypeOf(const std::map<std::string, std::string>& Declaration
     return T;
 }
 
-} // namespace Ide
+} // namespace Debugger

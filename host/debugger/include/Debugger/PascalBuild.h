@@ -1,6 +1,6 @@
 #pragma once
 // Object Pascal programs built by Free Pascal for debugging: Delphi mode, DWARF debug
-// information, everything the compiler writes in a private folder that goes with the
+// information, everything the compiler writes in a build folder that goes with the
 // build.
 
 #include <chrono>
@@ -11,7 +11,7 @@
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
 
-namespace Ide {
+namespace Debugger {
 
 // A program that did not compile; the message holds the compiler's FILE:LINE lines.
 class ECompileError : public std::runtime_error {
@@ -20,24 +20,24 @@ public:
 };
 
 // A fresh folder under the system's temporary one, removed with the object.
-class TPrivateFolder {
+class TBuildFolder {
 public:
-    TPrivateFolder();
-    ~TPrivateFolder();
-    TPrivateFolder(const TPrivateFolder&) = delete;
-    TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+    TBuildFolder();
+    ~TBuildFolder();
+    TBuildFolder(const TBuildFolder&) = delete;
+    TBuildFolder& operator=(const TBuildFolder&) = delete;
     const std::filesystem::path& Path() const { return FPath; }
 
 private:
     std::filesystem::path FPath;
-    std::string FPathText; // what RemovePrivateFoldersNow reads, unchanged while we live
+    std::string FPathText; // what RemoveBuildFoldersNow reads, unchanged while we live
     int FSlot = -1;        // our place in its table, or -1 when it was full
 };
 
-// Removes every private folder that exists now, and the files in it, with
+// Removes every build folder that exists now, and the files in it, with
 // async-signal-safe calls only: for a program's handler of a signal that ends it,
 // which no destructor outlives.
-void RemovePrivateFoldersNow() noexcept;
+void RemoveBuildFoldersNow() noexcept;
 
 // True for the sources that Build compiles (.pas, .dpr, .pp, .lpr).
 bool IsPascalSource(const std::filesystem::path& File);
@@ -50,6 +50,6 @@ BuildPascalProgram(const std::filesystem::path& Source, const std::filesystem::p
                    const std::string& CompilerPath = "fpc",
                    std::chrono::milliseconds Bound = std::chrono::seconds(120));
 
-} // namespace Ide
+} // namespace Debugger
 
 #pragma GCC visibility pop

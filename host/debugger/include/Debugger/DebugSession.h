@@ -3,9 +3,9 @@
 // it, or an executable) run under gdb, with its breakpoints, its stops and the values
 // of expressions in the IDE debugger's notation.
 
-#include <Ide/DebuggerDisplay.h>
-#include <Ide/GdbSession.h>
-#include <Ide/PascalBuild.h>
+#include <Debugger/DebuggerDisplay.h>
+#include <Debugger/GdbSession.h>
+#include <Debugger/PascalBuild.h>
 
 #include <map>
 #include <memory>
@@ -16,7 +16,7 @@
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
 
-namespace Ide {
+namespace Debugger {
 
 struct TDebugOptions {
     TGdbOptions Gdb;
@@ -60,11 +60,11 @@ public:
     void Close();
 
 private:
-    const TStopEvent& Resume(const std::string& Command, bool NeedsProcess);
+    const TStopEvent& Proceed(const std::string& Command, bool NeedsProcess);
     void ReadSource(const std::string& Path);
     std::string SourceLine(const std::string& Path, int Line) const;
 
-    std::unique_ptr<TPrivateFolder> FFolder; // the build and the program's output
+    std::unique_ptr<TBuildFolder> FFolder; // the build and the program's output
     std::string FProgram;
     std::string FSource; // the program's main source, when built from one
     std::unique_ptr<TGdbSession> FGdb;
@@ -74,6 +74,6 @@ private:
     std::map<std::string, std::vector<std::string>> FSourceLines;
 };
 
-} // namespace Ide
+} // namespace Debugger
 
 #pragma GCC visibility pop

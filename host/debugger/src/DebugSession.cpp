@@ -1,4 +1,4 @@
-#include <Ide/DebugSession.h>
+#include <Debugger/DebugSession.h>
 
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace Ide {
+namespace Debugger {
 
 namespace {
 
@@ -19,7 +19,7 @@ std::string Utf8(std::u16string_view S) {
 
 TDebugSession::TDebugSession(const TDebugOptions& Options, const std::string& Program,
                              const std::vector<std::string>& Arguments)
-    : FFolder(std::make_unique<TPrivateFolder>()) {
+    : FFolder(std::make_unique<TBuildFolder>()) {
     std::filesystem::path Path = Program;
     if (IsPascalSource(Path)) {
         FProgram = BuildPascalProgram(Path, FFolder->Path(), Options.CompilerPath).string();
@@ -95,32 +95,32 @@ void TDebugSession::Break(const std::string& Location) {
         throw EDebuggerError("no breakpoint at " + Where + ": " + A.Error());
 }
 
-const TStopEvent& TDebugSession::Resume(const std::string& Command, bool NeedsProcess) {
+const TStopEvent& TDebugSession::Proceed(const std::string& Command, bool NeedsProcess) {
     if (!FGdb || !FGdb->Running())
         throw EDebuggerError("the debugger has ended");
     if (NeedsProcess && !FGdb->ProgramRunning())
         throw EDebuggerError("the program is not running (start it with 'run')");
     if (!NeedsProcess && FGdb->ProgramRunning())
         throw EDebuggerError("the program is running already");
-    FLastStop = FGdb->Resume(Command);
+    FLastStop = FGdb->RunToStop(Command);
     ReadSource(FLastStop->FullName);
     return *FLastStop;
 }
 
 const TStopEvent& TDebugSession::Run() {
-    return Resume("-exec-run", false);
+    return Proceed("-exec-run", false);
 }
 const TStopEvent& TDebugSession::Next() {
-    return Resume("-exec-next", true);
+    return Proceed("-exec-next", true);
 }
 const TStopEvent& TDebugSession::Step() {
-    return Resume("-exec-step", true);
+    return Proceed("-exec-step", true);
 }
 const TStopEvent& TDebugSession::Continue() {
-    return Resume("-exec-continue", true);
+    return Proceed("-exec-continue", true);
 }
 const TStopEvent& TDebugSession::Finish() {
-    return Resume("-exec-finish", true);
+    return Proceed("-exec-finish", true);
 }
 
 std::string TDebugSession::Place() const {
@@ -207,4 +207,4 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression) {
     return GdbValueToDisplay(A.Result.Results.Get("value"), E, Context, Format);
 }
 
-} // namespace Ide
+} // namespace Debugger

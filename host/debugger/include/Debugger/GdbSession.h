@@ -3,8 +3,8 @@
 // bounded wait for every answer and every stop. gdb and its debuggee are ended, by
 // pid, when the session closes, whatever happened before.
 
-#include <Ide/ChildProcess.h>
-#include <Ide/GdbMi.h>
+#include <Debugger/ChildProcess.h>
+#include <Debugger/GdbMi.h>
 
 #include <chrono>
 #include <deque>
@@ -16,7 +16,7 @@
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
 
-namespace Ide {
+namespace Debugger {
 
 // What the debugger cannot do, in words for the user.
 class EDebuggerError : public std::runtime_error {
@@ -65,7 +65,7 @@ public:
     // Sends an MI command and waits for its result record.
     TGdbAnswer Command(const std::string& Command);
     // Runs an execution command (-exec-run, -exec-next, ...) and waits for the stop.
-    TStopEvent Resume(const std::string& Command);
+    TStopEvent RunToStop(const std::string& Command);
     // -gdb-exit, then gdb and the debuggee are ended after the bound. Idempotent.
     void Close();
 
@@ -92,6 +92,6 @@ private:
 
 TStopEvent StopEventOf(const TMiRecord& Stopped);
 
-} // namespace Ide
+} // namespace Debugger
 
 #pragma GCC visibility pop

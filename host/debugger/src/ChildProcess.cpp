@@ -1,4 +1,4 @@
-#include <Ide/ChildProcess.h>
+#include <Debugger/ChildProcess.h>
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace Ide {
+namespace Debugger {
 
 namespace {
 
@@ -275,4 +275,4 @@ void TChildProcess::Terminate(std::chrono::milliseconds Grace) {
     CloseInput();
 }
 
-} // namespace Ide
+} // namespace Debugger

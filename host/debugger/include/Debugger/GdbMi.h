@@ -12,7 +12,7 @@
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
 
-namespace Ide {
+namespace Debugger {
 
 class EMiSyntaxError : public std::runtime_error {
 public:
@@ -62,6 +62,6 @@ std::string ParseMiCString(std::string_view Text, std::size_t& Used);
 // The reverse, for commands: Text in double quotes with what needs it escaped.
 std::string QuoteMiCString(std::string_view Text);
 
-} // namespace Ide
+} // namespace Debugger
 
 #pragma GCC visibility pop

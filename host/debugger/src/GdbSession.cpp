@@ -1,8 +1,8 @@
-#include <Ide/GdbSession.h>
+#include <Debugger/GdbSession.h>
 
 #include <csignal>
 
-namespace Ide {
+namespace Debugger {
 
 namespace {
 
@@ -169,7 +169,7 @@ TGdbAnswer TGdbSession::Command(const std::string& Command) {
     }
 }
 
-TStopEvent TGdbSession::Resume(const std::string& Command) {
+TStopEvent TGdbSession::RunToStop(const std::string& Command) {
     FStops.clear();
     TGdbAnswer A = this->Command(Command);
     if (A.Failed())
@@ -210,4 +210,4 @@ void TGdbSession::Close() {
     FGdb.reset();
 }
 
-} // namespace Ide
+} // namespace Debugger

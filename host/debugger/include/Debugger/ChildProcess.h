@@ -13,7 +13,7 @@
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
 
-namespace Ide {
+namespace Debugger {
 
 class EChildProcessError : public std::runtime_error {
 public:
@@ -82,6 +82,6 @@ std::string SignalName(int Signal);
 // A bound in seconds for a message: "10 s", "0.3 s".
 std::string BoundText(std::chrono::milliseconds Bound);
 
-} // namespace Ide
+} // namespace Debugger
 
 #pragma GCC visibility pop

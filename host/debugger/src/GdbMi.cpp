@@ -1,6 +1,6 @@
-#include <Ide/GdbMi.h>
+#include <Debugger/GdbMi.h>
 
-namespace Ide {
+namespace Debugger {
 
 namespace {
 
@@ -276,4 +276,4 @@ TMiRecord ParseMiRecord(std::string_view Line) {
     }
 }
 
-} // namespace Ide
+} // namespace Debugger

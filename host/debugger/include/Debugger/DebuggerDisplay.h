@@ -13,7 +13,7 @@
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
 
-namespace Ide {
+namespace Debugger {
 
 // The IDE's display modifiers: what follows the last comma of an expression.
 struct TDisplayFormat {
@@ -27,6 +27,8 @@ struct TDisplayFormat {
 // The format that a modifier group asks for (",X" -> hexadecimal); ,U ,T and unknown
 // groups ask for nothing.
 TDisplayFormat ParseDisplayModifier(std::u16string_view Modifier);
+// Expression without its trailing ",LETTERS" group.
+std::u16string_view StripDisplayModifier(std::u16string_view Expression);
 // The group after the expression's last comma ("X", "F5"), empty when it has none.
 std::u16string_view DisplayModifierOf(std::u16string_view Expression);
 
@@ -77,6 +79,6 @@ std::map<std::string, std::string> SourceDeclarations(std::string_view Source);
 std::string DeclaredTypeOf(const std::map<std::string, std::string>& Declarations,
                            std::string_view Expression);
 
-} // namespace Ide
+} // namespace Debugger
 
 #pragma GCC visibility pop

@@ -1,5 +1,5 @@
-#include <Ide/ChildProcess.h>
-#include <Ide/PascalBuild.h>
+#include <Debugger/ChildProcess.h>
+#include <Debugger/PascalBuild.h>
 
 #include <atomic>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace Ide {
+namespace Debugger {
 
 namespace {
 
@@ -43,17 +43,17 @@ void RemoveFolderNow(const char* Path) {
 
 } // namespace
 
-void RemovePrivateFoldersNow() noexcept {
+void RemoveBuildFoldersNow() noexcept {
     for (auto& Slot : LiveFolders)
         if (const char* Path = Slot.exchange(nullptr))
             RemoveFolderNow(Path);
 }
 
-TPrivateFolder::TPrivateFolder() {
+TBuildFolder::TBuildFolder() {
     std::string Template =
         (std::filesystem::temp_directory_path() / "lumivex-debug-XXXXXX").string();
     if (::mkdtemp(Template.data()) == nullptr)
-        throw std::runtime_error(std::string("cannot make a private folder under ") +
+        throw std::runtime_error(std::string("cannot make a build folder under ") +
                                  std::filesystem::temp_directory_path().string());
     FPath = Template;
     FPathText = Template;
@@ -64,7 +64,7 @@ TPrivateFolder::TPrivateFolder() {
     }
 }
 
-TPrivateFolder::~TPrivateFolder() {
+TBuildFolder::~TBuildFolder() {
     if (FSlot >= 0) {
         const char* Ours = FPathText.c_str();
         LiveFolders[FSlot].compare_exchange_strong(Ours, nullptr);
@@ -141,4 +141,4 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
     return Program;
 }
 
-} // namespace Ide
+} // namespace Debugger

@@ -1,0 +1,19 @@
+#include <Ide/WatchTexts.h>
+
+#include <Debugger/DebuggerDisplay.h>
+
+namespace Ide {
+
+void TWatchTexts::SetText(const std::u16string& Expression, const std::u16string& Display) {
+    FTexts[Expression] = Display;
+}
+
+std::u16string TWatchTexts::TextOf(std::u16string_view Expression) const {
+    std::u16string_view Name = Debugger::StripDisplayModifier(Expression);
+    auto It = FTexts.find(Name);
+    if (It != FTexts.end())
+        return It->second;
+    return std::u16string(u"E2003 Undeclared identifier: '").append(Name) + u"'";
+}
+
+} // namespace Ide
