@@ -1,0 +1,25 @@
+# The debugger engine stands on the run-time library alone: its shared object needs no
+# other host library, and none of its files includes one's headers. Run with
+# -DLIBRARY=<the engine's .so> -DSOURCES=<its folder> -DREADELF=<readelf>.
+execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE Dynamic RESULT_VARIABLE Status)
+if(NOT Status EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${LIBRARY} failed")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[liblumivex_[a-z_]+\\.so\\]" Needed "${Dynamic}")
+set(Hosts "")
+foreach(Line IN LISTS Needed)
+    string(REGEX REPLACE ".*\\[(liblumivex_[a-z_]+)\\.so\\]" "\\1" Name "${Line}")
+    list(APPEND Hosts ${Name})
+endforeach()
+if(NOT Hosts STREQUAL "liblumivex_rtl")
+    message(FATAL_ERROR "the engine needs the host libraries '${Hosts}', not the run-time library alone")
+endif()
+
+file(GLOB_RECURSE Files ${SOURCES}/*.h ${SOURCES}/*.cpp)
+foreach(File IN LISTS Files)
+    file(STRINGS ${File} Includes REGEX "^#include <(Ide|Vcl|Win|VirtualTrees|ToolsApi)/")
+    if(Includes)
+        message(FATAL_ERROR "${File} includes a header above the run-time library: ${Includes}")
+    endif()
+endforeach()
+message(STATUS "the engine links the run-time library alone")
