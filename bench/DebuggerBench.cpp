@@ -2,7 +2,9 @@
 // gdb's answers, making the displays, repainting the watch list) beside gdb's time to
 // answer the same 20 evaluations.
 
+#include <Debugger/DisplayFormatter.h>
 #include <Debugger/GdbMi.h>
+#include <Debugger/PascalSource.h>
 #include <Ide/EmulatedIde.h>
 
 #include <Rtl/SysUtils.h>

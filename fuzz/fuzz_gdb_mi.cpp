@@ -2,7 +2,7 @@
 // a crash; a c-string reads back as it was quoted; and a value's text, whatever gdb
 // printed, becomes a display without a crash.
 
-#include <Debugger/DebuggerDisplay.h>
+#include <Debugger/DisplayFormatter.h>
 #include <Debugger/GdbMi.h>
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 // The IDE debugger's notation made from gdb's answers. The gdb texts are as gdb 13
 // printed them for Free Pascal 3.2.2 programs built in Delphi mode with -gw.
-#include <Debugger/DebuggerDisplay.h>
+#include <Debugger/DebuggerNotation.h>
+#include <Debugger/DisplayFormatter.h>
+#include <Debugger/DisplayModifiers.h>
+#include <Debugger/HexDigits.h>
+#include <Debugger/PascalSource.h>
 
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
@@ -207,43 +211,67 @@ TEST(SourceNotation, QuotesTextAsTheIdeDoes) {
     EXPECT_EQ(UnquoteDebuggerString(QuoteDebuggerText(u"a\r\nb")), u"a\r\nb\r\n");
 }
 
-TEST(Modifiers, GroupAfterTheLastComma) {
-    EXPECT_EQ(DisplayModifierOf(u"Greeting,U"), u"U");
-    EXPECT_EQ(DisplayModifierOf(u"A[1,2]"), u"");
-    EXPECT_EQ(DisplayModifierOf(u"D,F5"), u"F5");
+// The one reading of "EXPR,MOD" that the engine and the IDE's table of watch texts share.
+struct TSplitCase {
+    const char* Name;
+    const char16_t* Text;
+    const char16_t* Expression;
+    const char16_t* Modifier;
+};
+
+class SplitModifier : public testing::TestWithParam<TSplitCase> {};
+
+TEST_P(SplitModifier, AtTheGroupAfterTheLastComma) {
+    auto [Expression, Modifier] = SplitDisplayModifier(GetParam().Text);
+    EXPECT_EQ(std::u16string(Expression), GetParam().Expression);
+    EXPECT_EQ(std::u16string(Modifier), GetParam().Modifier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, SplitModifier,
+    testing::Values(TSplitCase{"Letter", u"Greeting,U", u"Greeting", u"U"},
+                    TSplitCase{"LetterAndDigit", u"D,F5", u"D", u"F5"},
+                    TSplitCase{"SeveralLetters", u"Foo,XU", u"Foo", u"XU"},
+                    TSplitCase{"CommaInsideIndex", u"A[1,2]", u"A[1,2]", u""},
+                    TSplitCase{"AfterACallWithCommas", u"F(1,2),X", u"F(1,2)", u"X"},
+                    TSplitCase{"EmptyGroup", u"A,", u"A", u""},
+                    TSplitCase{"OnlyAGroup", u",X", u"", u"X"},
+                    TSplitCase{"BlankBeforeTheGroup", u"Foo, X", u"Foo, X", u""},
+                    TSplitCase{"NonAsciiLetterIsNoGroup", u"A,\u00E9", u"A,\u00E9", u""},
+                    TSplitCase{"NoComma", u"Foo", u"Foo", u""}, TSplitCase{"Empty", u"", u"", u""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(Modifiers, FormatOfTheGroup) {
     EXPECT_EQ(ParseDisplayModifier(u"F5").Digits, 5);
     EXPECT_EQ(ParseDisplayModifier(u"F1").Digits, 0); // below the IDE's range
     EXPECT_EQ(ParseDisplayModifier(u"F19").Digits, 0);
     EXPECT_TRUE(ParseDisplayModifier(u"m").MemoryDump);
-    EXPECT_EQ(MemoryDumpDisplay(std::string("\xF9\xFF\x00\x0A", 4)), u"F9 FF 00 0A");
 }
 
-// The ,M dump reads memory at the address gdb names; only that address may reach the
-// command, whatever else gdb writes around it.
-struct TAddressCase {
-    const char* Name;
-    const char* Value;
-    const char* Address;
-};
-
-class AddressOfValue : public testing::TestWithParam<TAddressCase> {};
-
-TEST_P(AddressOfValue, IsTheHexadecimalWordOnly) {
-    EXPECT_EQ(GdbAddressOf(GetParam().Value), GetParam().Address);
+// Every digit reads back as its value in either case; the characters next to the digit
+// ranges are none.
+TEST(HexDigits, BothWays) {
+    for (unsigned V = 0; V < 16; ++V) {
+        char Digit = HexDigit(V);
+        EXPECT_EQ(HexDigitValue(Digit), static_cast<int>(V)) << Digit;
+        char Lower = Digit >= 'A' ? static_cast<char>(Digit - 'A' + 'a') : Digit;
+        EXPECT_EQ(HexDigitValue(Lower), static_cast<int>(V)) << Lower;
+    }
+    for (char C : {'/', ':', '@', 'G', '`', 'g', ' ', '\0', '\xFF'})
+        EXPECT_EQ(HexDigitValue(C), -1) << static_cast<int>(C);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gdb, AddressOfValue,
-    testing::Values(TAddressCase{"Bare", "0x4c1230", "0x4c1230"},
-                    TAddressCase{"TypedPointer", "(^TPOINT) 0x4c1230 <U_$P$TYPES_$$_POINT>",
-                                 "0x4c1230"},
-                    TAddressCase{"Procedure", "{procedure (void)} 0x401000 <FILL>", "0x401000"},
-                    TAddressCase{"TextAfterIt", "{procedure} 0x401000 <FILL>; delete", "0x401000"},
-                    TAddressCase{"InsideAWord", "X0x10 0x20", "0x20"},
-                    TAddressCase{"NoDigits", "0x", ""}, TAddressCase{"NotHex", "0x12zz", ""},
-                    TAddressCase{"Nil", "nil", ""}, TAddressCase{"Empty", "", ""},
-                    TAddressCase{"OptionBefore", "--all 1 0x10", "0x10"}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+TEST(HexDigits, AppendedWithoutLeadingZeros) {
+    auto Hex = [](std::uint64_t V) {
+        std::u16string Out = u"$";
+        AppendHex(Out, V);
+        return Out;
+    };
+    EXPECT_EQ(Hex(0), u"$0");
+    EXPECT_EQ(Hex(0xA), u"$A");
+    EXPECT_EQ(Hex(0x10), u"$10");
+    EXPECT_EQ(Hex(0xFFFFFFFFFFFFFFFFull), u"$FFFFFFFFFFFFFFFF");
+}
 
 // What a comment says is neither a spelling nor a declaration, whichever kind it is.
 TEST(SourceDeclarations, CommentsDeclareNothing) {

@@ -1,6 +1,7 @@
 // The gdb-backed debugger with real gdb and Free Pascal: programs built, run, stopped
 // and evaluated; every way a session can fail, each reported and each leaving no
 // process behind.
+#include <Debugger/DisplayFormatter.h>
 #include <Ide/EmulatedIde.h>
 
 #include <Rtl/SysUtils.h>

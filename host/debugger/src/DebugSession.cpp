@@ -1,9 +1,13 @@
 #include <Debugger/DebugSession.h>
 
+#include <Debugger/DisplayFormatter.h>
+#include <Debugger/DisplayModifiers.h>
+#include <Debugger/MemoryDump.h>
+#include <Debugger/PascalSource.h>
+
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 
-#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -156,46 +160,15 @@ std::string TDebugSession::Describe() const {
 }
 
 std::u16string TDebugSession::Evaluate(std::u16string_view Expression) {
-    std::u16string_view Modifier = DisplayModifierOf(Expression);
-    std::u16string_view Name = Modifier.empty()
-                                   ? Expression
-                                   : Expression.substr(0, Expression.size() - Modifier.size() - 1);
+    auto [Name, Modifier] = SplitDisplayModifier(Expression);
     if (!FGdb || !FGdb->ProgramRunning())
         return std::u16string(NoProcessDisplay);
     TDisplayFormat Format = ParseDisplayModifier(Modifier);
     std::string E = Utf8(Name);
-    auto Ask = [&](const std::string& What) {
-        return FGdb->Command(std::string("-data-evaluate-expression ") + QuoteMiCString(What));
-    };
-    if (Format.MemoryDump) {
-        TGdbAnswer Address = Ask("@(" + E + ")");
-        if (Address.Failed())
-            return GdbErrorToDisplay(Address.Error());
-        TGdbAnswer Size = Ask("sizeof(" + E + ")");
-        if (Size.Failed())
-            return GdbErrorToDisplay(Size.Error());
-        std::string At = GdbAddressOf(Address.Result.Results.Get("value"));
-        if (At.empty())
-            return u"Inaccessible value";
-        long Count =
-            std::min(256L, std::max(0L, std::atol(Size.Result.Results.Get("value").c_str())));
-        TGdbAnswer Bytes =
-            FGdb->Command("-data-read-memory-bytes " + At + " " + std::to_string(Count));
-        if (Bytes.Failed())
-            return GdbErrorToDisplay(Bytes.Error());
-        const TMiValue* Memory = Bytes.Result.Results.Find("memory");
-        std::string Hex = Memory != nullptr && !Memory->Items.empty()
-                              ? Memory->Items.front().second.Get("contents")
-                              : std::string();
-        std::string Raw;
-        for (std::size_t I = 0; I + 1 < Hex.size(); I += 2) {
-            unsigned Byte = 0;
-            std::from_chars(Hex.data() + I, Hex.data() + I + 2, Byte, 16);
-            Raw += static_cast<char>(Byte);
-        }
-        return MemoryDumpDisplay(Raw);
-    }
-    TGdbAnswer A = Ask(E);
+    if (Format.MemoryDump)
+        return MemoryDumpOf(E,
+                            [this](const std::string& Command) { return FGdb->Command(Command); });
+    TGdbAnswer A = FGdb->Command(std::string("-data-evaluate-expression ") + QuoteMiCString(E));
     if (A.Failed())
         return GdbErrorToDisplay(A.Error());
     TDisplayContext Context;

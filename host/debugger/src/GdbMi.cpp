@@ -1,5 +1,7 @@
 #include <Debugger/GdbMi.h>
 
+#include <Debugger/HexDigits.h>
+
 namespace Debugger {
 
 namespace {
@@ -143,15 +145,6 @@ std::string ParseMiCString(std::string_view Text, std::size_t& Used) {
         throw EMiSyntaxError("a c-string begins with '\"'");
     std::string R;
     auto Octal = [](char C) { return C >= '0' && C <= '7'; };
-    auto Hex = [](char C) -> int {
-        if (C >= '0' && C <= '9')
-            return C - '0';
-        if (C >= 'a' && C <= 'f')
-            return C - 'a' + 10;
-        if (C >= 'A' && C <= 'F')
-            return C - 'A' + 10;
-        return -1;
-    };
     for (std::size_t I = 1; I < Text.size(); ++I) {
         char C = Text[I];
         if (C == '"') {
@@ -192,8 +185,8 @@ std::string ParseMiCString(std::string_view Text, std::size_t& Used) {
             break;
         case 'x': {
             int V = 0, Digits = 0;
-            while (Digits < 2 && I + 1 < Text.size() && Hex(Text[I + 1]) >= 0) {
-                V = V * 16 + Hex(Text[++I]);
+            while (Digits < 2 && I + 1 < Text.size() && HexDigitValue(Text[I + 1]) >= 0) {
+                V = V * 16 + HexDigitValue(Text[++I]);
                 ++Digits;
             }
             if (Digits == 0)

@@ -1,5 +1,7 @@
 #include <Ide/EmulatedIde.h>
 
+#include <Debugger/DisplayFormatter.h>
+
 #include <Rtl/SysUtils.h>
 
 #include <algorithm>

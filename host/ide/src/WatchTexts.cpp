@@ -1,6 +1,6 @@
 #include <Ide/WatchTexts.h>
 
-#include <Debugger/DebuggerDisplay.h>
+#include <Debugger/DisplayModifiers.h>
 
 namespace Ide {
 
@@ -9,7 +9,7 @@ void TWatchTexts::SetText(const std::u16string& Expression, const std::u16string
 }
 
 std::u16string TWatchTexts::TextOf(std::u16string_view Expression) const {
-    std::u16string_view Name = Debugger::StripDisplayModifier(Expression);
+    std::u16string_view Name = Debugger::SplitDisplayModifier(Expression).Expression;
     auto It = FTexts.find(Name);
     if (It != FTexts.end())
         return It->second;

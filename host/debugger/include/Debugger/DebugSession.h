@@ -3,7 +3,6 @@
 // it, or an executable) run under gdb, with its breakpoints, its stops and the values
 // of expressions in the IDE debugger's notation.
 
-#include <Debugger/DebuggerDisplay.h>
 #include <Debugger/GdbSession.h>
 #include <Debugger/PascalBuild.h>
 

@@ -1,0 +1,353 @@
+#include <Debugger/DisplayFormatter.h>
+
+#include <Debugger/DebuggerNotation.h>
+#include <Debugger/GdbValueReader.h>
+#include <Debugger/HexDigits.h>
+#include <Debugger/PascalSource.h>
+
+#include <Rtl/SysUtils.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace Debugger {
+
+namespace {
+
+bool IsDigit(char C) {
+    return C >= '0' && C <= '9';
+}
+
+// The text's characters: bytes that make UTF-8 become their characters, wide codes
+// their UTF-16 units; a byte that is no UTF-8 stays a code (written #$XX).
+std::vector<TNotationChar> Decode(const std::vector<std::uint32_t>& Codes) {
+    std::vector<TNotationChar> R;
+    for (std::size_t I = 0; I < Codes.size();) {
+        std::uint32_t C = Codes[I] & ~TGdbValue::WideCode;
+        if (C < 0x80) {
+            R.push_back({C, false});
+            ++I;
+            continue;
+        }
+        if (C > 0xFF) {
+            R.push_back({C, false});
+            ++I;
+            continue;
+        }
+        int Length = C >= 0xF0 && C < 0xF5 ? 4 : C >= 0xE0 ? 3 : C >= 0xC2 && C < 0xE0 ? 2 : 0;
+        char32_t Point = Length == 4 ? C & 7 : Length == 3 ? C & 0xF : C & 0x1F;
+        bool Valid = Length > 0 && I + static_cast<std::size_t>(Length) <= Codes.size();
+        for (int K = 1; Valid && K < Length; ++K) {
+            std::uint32_t Next = Codes[I + static_cast<std::size_t>(K)] & ~TGdbValue::WideCode;
+            Valid = Next >= 0x80 && Next < 0xC0;
+            Point = (Point << 6) | (Next & 0x3F);
+        }
+        Valid = Valid && !(Length == 3 && (Point < 0x800 || (Point >= 0xD800 && Point < 0xE000))) &&
+                !(Length == 4 && (Point < 0x10000 || Point > 0x10FFFF));
+        if (Valid) {
+            R.push_back({Point, false});
+            I += static_cast<std::size_t>(Length);
+        } else {
+            R.push_back({C, true});
+            ++I;
+        }
+    }
+    return R;
+}
+
+std::u16string Wide(std::string_view S) {
+    return Rtl::Utf8ToUtf16(S);
+}
+
+std::optional<long long> ParseInteger(std::string_view S) {
+    long long V = 0;
+    auto [End, Ec] = std::from_chars(S.data(), S.data() + S.size(), V);
+    if (Ec != std::errc() || End != S.data() + S.size())
+        return std::nullopt;
+    return V;
+}
+std::optional<unsigned long long> Unsigned(std::string_view S, int Base = 10) {
+    unsigned long long V = 0;
+    auto [End, Ec] = std::from_chars(S.data(), S.data() + S.size(), V, Base);
+    if (Ec != std::errc() || End != S.data() + S.size() || S.empty())
+        return std::nullopt;
+    return V;
+}
+
+bool LooksFloat(std::string_view S) {
+    if (S == "inf" || S == "-inf" || S.starts_with("nan") || S.starts_with("-nan"))
+        return true;
+    bool Digit = false, Mark = false;
+    for (std::size_t I = 0; I < S.size(); ++I) {
+        char C = S[I];
+        if (IsDigit(C))
+            Digit = true;
+        else if (C == '.' || C == 'e' || C == 'E')
+            Mark = true;
+        else if (!((C == '-' || C == '+') && (I == 0 || S[I - 1] == 'e' || S[I - 1] == 'E')))
+            return false;
+    }
+    return Digit && Mark;
+}
+
+int SignificantDigits(std::string_view S) {
+    int N = 0;
+    bool Leading = true;
+    for (char C : S) {
+        if (C == 'e' || C == 'E')
+            break;
+        if (!IsDigit(C))
+            continue;
+        if (C != '0')
+            Leading = false;
+        if (!Leading)
+            ++N;
+    }
+    return N;
+}
+
+TFloatKind KindOfType(std::string_view Type, std::string_view Text) {
+    if (Type == "SINGLE" || Type == "FLOAT")
+        return TFloatKind::Single;
+    if (Type == "EXTENDED" || Type == "LONG DOUBLE" || Type == "CEXTENDED")
+        return TFloatKind::Extended;
+    if (!Type.empty())
+        return TFloatKind::Double;
+    // gdb prints a Single with 9 significant digits, a Double with up to 17 and an
+    // Extended with more.
+    int N = SignificantDigits(Text);
+    return N == 9 ? TFloatKind::Single : N > 17 ? TFloatKind::Extended : TFloatKind::Double;
+}
+
+// Text of UTF-16 units: each code is a character of its own, not a byte of UTF-8.
+bool IsWideType(std::string_view Type) {
+    return Type == "UNICODESTRING" || Type == "WIDESTRING" || Type == "WIDECHAR" ||
+           Type == "PWIDECHAR" || Type == "UNICODECHAR" || Type == "PUNICODECHAR";
+}
+
+bool IsStringType(std::string_view Type) {
+    return Type == "ANSISTRING" || Type == "UNICODESTRING" || Type == "WIDESTRING" ||
+           Type == "STRING" || Type == "SHORTSTRING" || Type.starts_with("ANSISTRING(") ||
+           Type == "RAWBYTESTRING" || Type == "UTF8STRING";
+}
+
+class TFormatter {
+public:
+    TFormatter(const TDisplayContext& Context, const TDisplayFormat& Format)
+        : FContext(Context), FFormat(Format) {}
+
+    std::u16string Node(const TGdbValue& N, const std::string& Path, bool TopLevel) {
+        switch (N.Kind) {
+        case TGdbValue::TKind::Text: {
+            std::u16string R = QuoteNotationChars(Chars(N, Path));
+            return N.Truncated ? R + u"..." : R;
+        }
+        case TGdbValue::TKind::Char:
+            return Character(N, Path);
+        case TGdbValue::TKind::Pointer:
+            return Pointer(N, Path);
+        case TGdbValue::TKind::Aggregate:
+            return Aggregate(N, Path);
+        case TGdbValue::TKind::Scalar:
+            return Scalar(N.Scalar, Path, TopLevel);
+        }
+        return {};
+    }
+
+private:
+    std::string TypeOf(const std::string& Path) {
+        if (!FContext.TypeOf)
+            return {};
+        try {
+            return FContext.TypeOf(Path);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+    std::u16string Integer(long long V) {
+        if (FFormat.AsCharacter && V >= 0 && V <= 0x10FFFF)
+            return QuoteNotationChars({{static_cast<char32_t>(V), false}});
+        if (FFormat.Radix != TDisplayFormat::TRadix::Hexadecimal)
+            return Wide(std::to_string(V));
+        // Negative values as the 32 or 64 bits they are stored in.
+        auto U = static_cast<std::uint64_t>(V);
+        if (V < 0 && V >= INT32_MIN)
+            U &= 0xFFFFFFFFu;
+        std::u16string R = u"$";
+        AppendHex(R, U);
+        return R;
+    }
+
+    std::u16string Character(const TGdbValue& N, const std::string& Path) {
+        auto Code = ParseInteger(N.Scalar);
+        if (Code && FFormat.Radix != TDisplayFormat::TRadix::Natural)
+            return Integer(*Code);
+        return QuoteNotationChars(Chars(N, Path));
+    }
+
+    // Quoted runs come from gdb as UTF-8 whatever the type; codes are bytes of a byte
+    // string, and UTF-16 units of a wide one.
+    std::vector<TNotationChar> Chars(const TGdbValue& N, const std::string& Path) {
+        if (Path.empty() || !IsWideType(TypeOf(Path)))
+            return Decode(N.Codes);
+        std::vector<TNotationChar> R;
+        std::vector<std::uint32_t> Run;
+        for (std::uint32_t C : N.Codes) {
+            if ((C & TGdbValue::WideCode) != 0) {
+                auto D = Decode(Run);
+                R.insert(R.end(), D.begin(), D.end());
+                Run.clear();
+                // A unit is 16 bits: a larger code is none, and stays a code.
+                std::uint32_t Unit = C & ~TGdbValue::WideCode;
+                R.push_back({static_cast<char32_t>(Unit), Unit > 0xFFFF});
+            } else {
+                Run.push_back(C);
+            }
+        }
+        auto D = Decode(Run);
+        R.insert(R.end(), D.begin(), D.end());
+        return R;
+    }
+
+    std::u16string Pointer(const TGdbValue& N, const std::string& Path) {
+        auto Address = Unsigned(N.Scalar, 16).value_or(0);
+        if (Address == 0) {
+            // A nil string is the empty string.
+            if (!Path.empty() && IsStringType(TypeOf(Path)))
+                return u"''";
+            return u"nil";
+        }
+        if (FFormat.Radix == TDisplayFormat::TRadix::Decimal)
+            return Wide(std::to_string(Address));
+        std::u16string R = u"$";
+        AppendHex(R, Address);
+        return R;
+    }
+
+    std::u16string Aggregate(const TGdbValue& N, const std::string& Path) {
+        bool Record = !N.Items.empty() && !N.Items.front().Name.empty();
+        // ,S: an array of characters reads as one string.
+        if (FFormat.AsString && !Record && !N.Items.empty()) {
+            std::vector<std::uint32_t> Codes;
+            bool AllChars = true;
+            for (const auto& [Name, Item] : N.Items) {
+                AllChars = AllChars && Item.Kind == TGdbValue::TKind::Char;
+                Codes.insert(Codes.end(), Item.Codes.begin(), Item.Codes.end());
+            }
+            if (AllChars)
+                return QuoteNotationChars(Decode(Codes));
+        }
+        std::u16string R = u"(";
+        int Index = 0;
+        for (const auto& [Name, Item] : N.Items) {
+            if (Index > 0)
+                R += Record ? u"; " : u", ";
+            std::string ItemPath = Path.empty() ? std::string()
+                                   : Record     ? Path + "." + Name
+                                                : Path + "[" + std::to_string(Index) + "]";
+            if (Record)
+                R += Wide(NameOf(Name)) + u": ";
+            R += Node(Item, ItemPath, false);
+            ++Index;
+        }
+        return R + u")";
+    }
+
+    std::string NameOf(const std::string& Name) const {
+        if (FContext.Names != nullptr) {
+            auto It = FContext.Names->find(UpperCaseIdentifier(Name));
+            if (It != FContext.Names->end())
+                return It->second;
+        }
+        return Name;
+    }
+
+    std::u16string Scalar(const std::string& S, const std::string& Path, bool TopLevel) {
+        if (S == "true")
+            return u"True";
+        if (S == "false")
+            return u"False";
+        if (auto V = ParseInteger(S))
+            return Integer(*V);
+        if (auto U = Unsigned(S)) {
+            if (FFormat.Radix == TDisplayFormat::TRadix::Hexadecimal) {
+                std::u16string R = u"$";
+                AppendHex(R, *U);
+                return R;
+            }
+            return Wide(S);
+        }
+        if (LooksFloat(S)) {
+            // Only the top level is asked: gdb's type printer fails on some aggregates.
+            TFloatKind Kind = KindOfType(TopLevel && !Path.empty() ? TypeOf(Path) : "", S);
+            long double V = 0;
+            if (S.find("inf") != std::string::npos)
+                V = S[0] == '-' ? -HUGE_VALL : HUGE_VALL;
+            else if (S.find("nan") != std::string::npos)
+                V = NAN;
+            else
+                V = std::strtold(S.c_str(), nullptr);
+            return FormatDebuggerFloat(V, Kind, FContext.DecimalSeparator, FFormat.Digits);
+        }
+        if (S.size() >= 2 && S.front() == '[' && S.back() == ']') {
+            std::u16string R = u"[";
+            std::string_view Items = std::string_view(S).substr(1, S.size() - 2);
+            for (std::size_t At = 0; At < Items.size();) {
+                std::size_t End = std::min(Items.find(", ", At), Items.size());
+                if (At > 0)
+                    R += u", ";
+                R += Wide(NameOf(std::string(Items.substr(At, End - At))));
+                At = End + 2;
+            }
+            return R + u"]";
+        }
+        if (IsIdentifierStart(S[0])) {
+            bool Ident = true;
+            for (char C : S)
+                Ident = Ident && IsIdentifierChar(C);
+            if (Ident)
+                return Wide(NameOf(S));
+        }
+        return Wide(S);
+    }
+
+    const TDisplayContext& FContext;
+    const TDisplayFormat& FFormat;
+};
+
+} // namespace
+
+std::u16string GdbValueToDisplay(std::string_view Value, const std::string& Expression,
+                                 const TDisplayContext& Context, const TDisplayFormat& Format) {
+    auto Read = ReadGdbValue(Value);
+    if (!Read)
+        return Wide(Value);
+    TFormatter Formatter(Context, Format);
+    return Formatter.Node(*Read, Expression, true);
+}
+
+std::u16string GdbErrorToDisplay(std::string_view Message) {
+    constexpr std::string_view NoSymbol = "No symbol \"";
+    if (Message.starts_with(NoSymbol)) {
+        std::size_t End = Message.find('"', NoSymbol.size());
+        if (End != std::string_view::npos)
+            return std::u16string(u"E2003 Undeclared identifier: '") +
+                   Wide(Message.substr(NoSymbol.size(), End - NoSymbol.size())) + u"'";
+    }
+    if (Message.starts_with("Cannot access memory"))
+        return u"Inaccessible value";
+    if (Message.starts_with("The program has no registers") ||
+        Message.starts_with("No frame selected") || Message.starts_with("No registers"))
+        return std::u16string(NoProcessDisplay);
+    std::string_view M = Message;
+    while (!M.empty() && (M.back() == '.' || M.back() == '\n'))
+        M.remove_suffix(1);
+    return Wide(M);
+}
+
+} // namespace Debugger
