@@ -165,6 +165,99 @@ INSTANTIATE_TEST_SUITE_P(
         return N;
     });
 
+// Expressions as the IDE's evaluator reads them, on one stopped program.
+class ExpressionsProgram : public testing::TestWithParam<std::pair<const char*, const char16_t*>> {
+protected:
+    static void SetUpTestSuite() {
+        Session = std::make_unique<TDebugSession>(Options(), Programs + "/Expressions.pas",
+                                                  std::vector<std::string>());
+        Session->Break(std::to_string(LineOf("Expressions.pas", "{ STOP }")));
+        Session->Run();
+    }
+    static void TearDownTestSuite() {
+        auto Pids = Session->Pids();
+        Session.reset();
+        ExpectAllGone(Pids);
+    }
+    static inline std::unique_ptr<TDebugSession> Session;
+};
+
+TEST_P(ExpressionsProgram, ReadAsTheIdeReadsThem) {
+    ASSERT_EQ(Session->LastStop()->Reason, TStopEvent::TReason::Breakpoint);
+    EXPECT_EQ(Session->Evaluate(Rtl::Utf8ToUtf16(GetParam().first)), GetParam().second);
+}
+
+constexpr const char16_t* OutOfBounds = u"E1012 Constant expression violates subrange bounds";
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, ExpressionsProgram,
+    testing::Values(
+        std::pair{"Grid[1, 2]", u"12"}, std::pair{"Grid[1][2]", u"12"},
+        std::pair{"Grid[1]", u"(10, 11, 12)"}, std::pair{"Grid[2, 0]", OutOfBounds},
+        std::pair{"Grid[0, 3]", OutOfBounds}, std::pair{"Arr[1]", u"11"},
+        std::pair{"Arr[I + 2]", u"33"}, std::pair{"Arr[0]", OutOfBounds},
+        std::pair{"Dyn[2]", u"300"}, std::pair{"Dyn[3]", OutOfBounds},
+        std::pair{"NoDyn[0]", OutOfBounds}, std::pair{"S[1]", u"'h'"}, std::pair{"S[5]", u"'o'"},
+        std::pair{"S[6]", OutOfBounds}, std::pair{"Sh[1]", u"'s'"}, std::pair{"Sh[0]", u"#$5"},
+        std::pair{"Length(S)", u"5"}, std::pair{"Length(NoS)", u"0"},
+        std::pair{"Length(Dyn)", u"3"}, std::pair{"Length(NoDyn)", u"0"},
+        std::pair{"Length(Arr)", u"3"}, std::pair{"Length(Sh)", u"5"},
+        std::pair{"Length(Grid[0])", u"3"}, std::pair{"High(Dyn)", u"2"},
+        std::pair{"High(NoDyn)", u"-1"}, std::pair{"Low(Arr)", u"1"}, std::pair{"High(Grid)", u"1"},
+        std::pair{"High(TFruit)", u"frCherry"}, std::pair{"Low(Fruit)", u"frApple"},
+        std::pair{"High(Byte)", u"255"}, std::pair{"High(Integer)", u"2147483647"},
+        std::pair{"Ord(Fruit)", u"1"}, std::pair{"Ord('A')", u"65"}, std::pair{"Chr(65)", u"'A'"},
+        std::pair{"Ord(Ok)", u"1"}, std::pair{"SizeOf(Integer)", u"4"},
+        std::pair{"SizeOf(TPair)", u"8"}, std::pair{"SizeOf(Grid)", u"24"},
+        std::pair{"TFruit(2)", u"frCherry"}, std::pair{"Integer(Fruit)", u"1"},
+        std::pair{"I div J", u"0"}, std::pair{"7 mod 3", u"1"}, std::pair{"I shl 3", u"8"},
+        std::pair{"Negative shr 1", u"2147483644"}, std::pair{"Negative div 3", u"-2"},
+        std::pair{"not I", u"-2"}, std::pair{"not B", u"250"}, std::pair{"not Ok", u"False"},
+        std::pair{"I xor 3", u"2"}, std::pair{"I and 3 or 4", u"5"}, std::pair{"I < J", u"True"},
+        std::pair{"(I = 1) and Ok", u"True"}, std::pair{"I <> 1", u"False"},
+        std::pair{"Fruit = frBanana", u"True"}, std::pair{"P^.B", u"4"},
+        std::pair{"Pair.A + P^.B", u"7"}, std::pair{"@Pair = P", u"True"},
+        std::pair{"$10 + 1", u"17"}, std::pair{"7 / 2", u"3.5"}, std::pair{"Price * 2", u"24.6912"},
+        std::pair{"Price > 12", u"True"}, std::pair{"Nope", u"E2003 Undeclared identifier: 'Nope'"},
+        std::pair{"Nope(1)", u"E2003 Undeclared identifier: 'Nope'"},
+        std::pair{"Grid[1", u"E2029 ']' expected but end of file found"},
+        std::pair{"Fact(3)", u"Function call not allowed in a watch: 'Fact'"},
+        std::pair{"Answer", u"Function call not allowed in a watch: 'Answer'"},
+        std::pair{"I := 5", u"Assignment not allowed in a watch"}),
+    [](const auto& Info) {
+        std::string N = Info.param.first;
+        for (char& C : N)
+            if (!std::isalnum(static_cast<unsigned char>(C)))
+                C = '_';
+        // Grid[1, 2] and Grid[1][2] would be one name.
+        return std::to_string(Info.index) + "_" + N;
+    });
+
+// Watches never change the program; the Evaluate/Modify dialog calls and assigns.
+TEST_F(Engine, WatchesChangeNothingTheDialogMay) {
+    auto& S = Start("Expressions.pas");
+    for (const char16_t* W : {u"Fact(3)", u"Answer + 1", u"I := 5", u"Calls", u"I"})
+        Ide->WatchWindow()->AddWatch(W);
+    S.Break(std::to_string(LineOf("Expressions.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    Ide->RefreshWatches();
+    Ide->RefreshWatches();
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Fact(3)"),
+              u"Function call not allowed in a watch: 'Fact'");
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Answer + 1"),
+              u"Function call not allowed in a watch: 'Answer'");
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"I := 5"), u"Assignment not allowed in a watch");
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Calls"), u"0");
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"I"), u"1");
+    EXPECT_EQ(Ide->Evaluate(u"Fact(3)"), u"6");
+    EXPECT_EQ(Ide->Evaluate(u"Answer"), u"42");
+    EXPECT_EQ(Ide->Evaluate(u"I := 5"), u"5");
+    Ide->RefreshWatches();
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Calls"), u"4");
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"I"), u"5");
+}
+
 TEST_F(Engine, StopsStepsAndEnds) {
     auto& S = Start("Types.pas");
     Remember(S);
@@ -300,7 +393,7 @@ TEST_F(Engine, ExpressionGdbRejects) {
     S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
     S.Run();
     Remember(S);
-    EXPECT_EQ(S.Evaluate(u"Count +"), u"A syntax error in expression, near `'");
+    EXPECT_EQ(S.Evaluate(u"Count +"), u"E2029 Expression expected but end of file found");
     EXPECT_EQ(S.Evaluate(u"Count"), u"-7");
     ExpectIdeWorks();
 }

@@ -5,6 +5,8 @@
 #include <Debugger/MemoryDump.h>
 #include <Debugger/PascalSource.h>
 
+#include "GdbExpressionScope.h"
+
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 
@@ -159,12 +161,19 @@ std::string TDebugSession::Describe() const {
     return "stopped" + At;
 }
 
-std::u16string TDebugSession::Evaluate(std::u16string_view Expression) {
+std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluationPurpose Purpose) {
     auto [Name, Modifier] = SplitDisplayModifier(Expression);
     if (!FGdb || !FGdb->ProgramRunning())
         return std::u16string(NoProcessDisplay);
     TDisplayFormat Format = ParseDisplayModifier(Modifier);
-    std::string E = Utf8(Name);
+    // gdb is given what it reads as the IDE's evaluator reads the expression, or nothing.
+    std::string E;
+    try {
+        TGdbExpressionScope Scope(*FGdb, FScopeHelpers);
+        E = TranslateToGdb(*ReadPascalExpression(Name), Scope, Purpose);
+    } catch (const EExpressionError& Error) {
+        return Error.Display();
+    }
     if (Format.MemoryDump)
         return MemoryDumpOf(E,
                             [this](const std::string& Command) { return FGdb->Command(Command); });
@@ -177,7 +186,7 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression) {
     Context.TypeOf = [this](const std::string& Path) {
         return DeclaredTypeOf(FDeclarations, Path);
     };
-    return GdbValueToDisplay(A.Result.Results.Get("value"), E, Context, Format);
+    return GdbValueToDisplay(A.Result.Results.Get("value"), Utf8(Name), Context, Format);
 }
 
 } // namespace Debugger

@@ -721,8 +721,19 @@ private:
         return (C < 0x100 ? "CHAR(" : "WIDECHAR(") + std::to_string(C) + ")";
     }
 
+    // An operand of arithmetic: a Currency is scaled, or gdb would compute with the
+    // integer it is stored as.
+    std::string Operand(const TNode& E) {
+        std::string X = Emit(E);
+        bool Stored = E.Kind == TKind::Name || E.Kind == TKind::Field || E.Kind == TKind::Index ||
+                      E.Kind == TKind::Dereference || E.Kind == TKind::Call;
+        if (Stored && FScope.TypeOf(X).Kind == TType::Currency)
+            return "(" + X + " / 10000.0)";
+        return X;
+    }
+
     std::string Unary(const TNode& E) {
-        std::string X = Emit(*E.Operands[0]);
+        std::string X = E.Text == "@" ? Emit(*E.Operands[0]) : Operand(*E.Operands[0]);
         if (E.Text == "-")
             return "(-" + X + ")";
         if (E.Text == "+")
@@ -746,8 +757,8 @@ private:
     }
 
     std::string Binary(const TNode& E) {
-        std::string L = Emit(*E.Operands[0]);
-        std::string R = Emit(*E.Operands[1]);
+        std::string L = Operand(*E.Operands[0]);
+        std::string R = Operand(*E.Operands[1]);
         const std::string& Op = E.Text;
         if (Op == "shr") {
             // Pascal shifts the bits in; gdb would keep a negative number's sign.

@@ -106,7 +106,8 @@ TWatchWindow& TEmulatedIde::OpenWatchWindow() {
 }
 
 std::u16string TEmulatedIde::Evaluate(std::u16string_view Expression) const {
-    return FSession ? FSession->Evaluate(Expression) : FWatchTexts.TextOf(Expression);
+    return FSession ? FSession->Evaluate(Expression, Debugger::TEvaluationPurpose::EvaluateModify)
+                    : FWatchTexts.TextOf(Expression);
 }
 
 Debugger::TDebugSession& TEmulatedIde::StartDebugging(const Debugger::TDebugOptions& Options,

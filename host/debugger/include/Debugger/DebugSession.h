@@ -5,6 +5,7 @@
 
 #include <Debugger/GdbSession.h>
 #include <Debugger/PascalBuild.h>
+#include <Debugger/PascalExpression.h>
 
 #include <map>
 #include <memory>
@@ -42,8 +43,10 @@ public:
     const TStopEvent& Finish();
 
     // The value of an expression with an optional trailing modifier group, in the IDE's
-    // notation; an error as the IDE shows it. Never raises for a bad expression.
-    std::u16string Evaluate(std::u16string_view Expression);
+    // notation; an error as the IDE shows it. Never raises for a bad expression. A watch
+    // never changes the program; the Evaluate/Modify dialog may assign and call.
+    std::u16string Evaluate(std::u16string_view Expression,
+                            TEvaluationPurpose Purpose = TEvaluationPurpose::Watch);
 
     bool ProgramRunning() const { return FGdb && FGdb->ProgramRunning(); }
     bool Ended() const { return !FGdb || !FGdb->Running(); }
@@ -71,6 +74,7 @@ private:
     std::map<std::string, std::string> FNames;        // identifiers as the source writes them
     std::map<std::string, std::string> FDeclarations; // declared types
     std::map<std::string, std::vector<std::string>> FSourceLines;
+    bool FScopeHelpers = false; // gdb has the expression scope's helpers
 };
 
 } // namespace Debugger

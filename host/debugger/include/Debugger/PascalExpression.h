@@ -67,6 +67,7 @@ struct TValueType {
     enum class TKind {
         Unknown, // the debugger cannot tell
         Integer,
+        Currency, // an integer of ten-thousandths
         Boolean,
         Char,
         Enumeration,

@@ -1,0 +1,272 @@
+#include "GdbExpressionScope.h"
+
+#include <Debugger/DisplayFormatter.h>
+
+#include <Rtl/SysUtils.h>
+
+#include <charconv>
+
+namespace Debugger {
+
+namespace {
+
+// The helpers, defined in gdb once per session. Each takes its argument as hex of UTF-8
+// (nothing in it needs quoting then) and prints one line: "ok\tANSWER" or "error\tMESSAGE".
+// A type is described as KIND NAME SIZE SIGNED LOW HIGH, by its structure alone: a
+// string is a pointer behind a typedef of its name, a dynamic array a pointer to an array
+// of no size, a class a pointer to a structure that begins with its base or its VMT.
+constexpr std::string_view Helpers = R"PY(import gdb
+
+def _lvx_text(h):
+    return bytes.fromhex(h).decode('utf-8')
+
+def _lvx_run(f, h):
+    try:
+        print('ok\t' + f(_lvx_text(h)))
+    except Exception as e:
+        print('error\t' + str(e).replace('\n', ' '))
+
+def _lvx_unwrap(t):
+    names = []
+    while t.code == gdb.TYPE_CODE_TYPEDEF:
+        if t.name:
+            names.append(t.name.upper())
+        t = t.target()
+    return names, t
+
+_lvx_strings = ('ANSISTRING', 'UNICODESTRING', 'WIDESTRING', 'RAWBYTESTRING', 'UTF8STRING')
+
+def _lvx_describe(t):
+    names, s = _lvx_unwrap(t)
+    name = names[0] if names else (s.name or '').upper()
+    c = s.code
+    kind, size, signed, low, high = 'other', s.sizeof, 0, 0, 0
+    if c == gdb.TYPE_CODE_PTR:
+        target = _lvx_unwrap(s.target())[1]
+        if any(n in _lvx_strings or n.startswith('ANSISTRING') for n in names):
+            kind, size = 'string', target.sizeof
+        elif target.code == gdb.TYPE_CODE_ARRAY and target.sizeof == 0:
+            kind, size = 'dynarray', target.target().sizeof
+        elif target.code == gdb.TYPE_CODE_STRUCT and target.fields() and (
+                target.fields()[0].is_base_class or
+                (target.fields()[0].name or '').startswith('_vptr')):
+            kind = 'class'
+        else:
+            kind = 'pointer'
+    elif c == gdb.TYPE_CODE_STRUCT:
+        fields = [f.name for f in s.fields()]
+        kind = 'shortstring' if fields == ['length', 'st'] else 'record'
+    elif c == gdb.TYPE_CODE_ARRAY:
+        kind = 'array'
+        low, high = s.range()
+    elif c == gdb.TYPE_CODE_INT:
+        kind = 'currency' if 'CURRENCY' in names else 'integer'
+        signed = 1 if s.is_signed else 0
+    elif c == gdb.TYPE_CODE_RANGE:
+        kind = 'integer'
+        low, high = s.range()
+        signed = 1 if low < 0 else 0
+    elif c == gdb.TYPE_CODE_BOOL:
+        kind, high = 'boolean', 1
+    elif c == gdb.TYPE_CODE_CHAR:
+        kind, high = 'char', (1 << (8 * s.sizeof)) - 1
+    elif c == gdb.TYPE_CODE_ENUM:
+        values = [f.enumval for f in s.fields()]
+        kind = 'enumeration'
+        if values:
+            low, high = min(values), max(values)
+    elif c == gdb.TYPE_CODE_FLT:
+        kind = 'float'
+    elif c == gdb.TYPE_CODE_SET:
+        kind = 'set'
+    elif c == gdb.TYPE_CODE_FUNC:
+        kind = 'routine'
+    return '\t'.join(str(x) for x in (kind, name or '-', size, signed, low, high))
+
+def lvx_type(h):
+    _lvx_run(lambda e: _lvx_describe(gdb.parse_and_eval(e).type), h)
+
+def _lvx_kind(n):
+    try:
+        v = gdb.parse_and_eval(n)
+    except gdb.error as e:
+        m = str(e)
+        if 'type name' in m:
+            return 'type'
+        if m.startswith('No symbol'):
+            return 'unknown'
+        raise
+    return 'routine' if v.type.strip_typedefs().code == gdb.TYPE_CODE_FUNC else 'value'
+
+def lvx_kind(h):
+    _lvx_run(_lvx_kind, h)
+
+def lvx_ordinal(h):
+    _lvx_run(lambda e: str(int(gdb.parse_and_eval(e))), h)
+
+def _lvx_before(e):
+    v = gdb.parse_and_eval(e)
+    a = int(v)
+    if a == 0:
+        return 'nil'
+    n = v.type.sizeof
+    m = gdb.selected_inferior().read_memory(a - n, n).tobytes()
+    return str(int.from_bytes(m, 'little', signed=True))
+
+def lvx_before(h):
+    _lvx_run(_lvx_before, h)
+)PY";
+
+std::string HexOf(std::string_view Text) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string R;
+    for (unsigned char C : Text) {
+        R += Digits[C >> 4];
+        R += Digits[C & 0xF];
+    }
+    return R;
+}
+
+std::vector<std::string> Fields(std::string_view Line) {
+    std::vector<std::string> R;
+    for (std::size_t At = 0;;) {
+        std::size_t Tab = Line.find('\t', At);
+        R.emplace_back(Line.substr(At, Tab == std::string_view::npos ? Tab : Tab - At));
+        if (Tab == std::string_view::npos)
+            return R;
+        At = Tab + 1;
+    }
+}
+
+std::optional<std::int64_t> Integer(std::string_view S) {
+    std::int64_t V = 0;
+    auto [End, Ec] = std::from_chars(S.data(), S.data() + S.size(), V);
+    if (Ec != std::errc() || End != S.data() + S.size() || S.empty())
+        return std::nullopt;
+    return V;
+}
+
+TValueType::TKind KindNamed(std::string_view Word) {
+    using K = TValueType::TKind;
+    static const std::pair<std::string_view, K> Kinds[] = {
+        {"integer", K::Integer},
+        {"currency", K::Currency},
+        {"boolean", K::Boolean},
+        {"char", K::Char},
+        {"enumeration", K::Enumeration},
+        {"float", K::Float},
+        {"set", K::Set},
+        {"pointer", K::Pointer},
+        {"string", K::AnsiString},
+        {"shortstring", K::ShortString},
+        {"array", K::StaticArray},
+        {"dynarray", K::DynamicArray},
+        {"record", K::Record},
+        {"class", K::Class},
+        {"routine", K::Routine},
+        {"other", K::Other},
+    };
+    for (const auto& [Name, Kind] : Kinds)
+        if (Name == Word)
+            return Kind;
+    return K::Unknown;
+}
+
+} // namespace
+
+std::optional<std::string> TGdbExpressionScope::Ask(const char* Helper,
+                                                    const std::string& Argument) {
+    if (FNoPython)
+        return std::nullopt;
+    auto Console = [&](const std::string& Command) {
+        return FGdb.Command("-interpreter-exec console " + QuoteMiCString(Command));
+    };
+    if (!FInstalled) {
+        TGdbAnswer A = Console("python exec(bytes.fromhex('" + HexOf(Helpers) + "').decode())");
+        if (A.Failed()) {
+            FNoPython = true;
+            return std::nullopt;
+        }
+        FInstalled = true;
+    }
+    TGdbAnswer A = Console(std::string("python ") + Helper + "('" + HexOf(Argument) + "')");
+    std::string_view Out = A.Console;
+    while (!Out.empty() && Out.back() == '\n')
+        Out.remove_suffix(1);
+    // Only the last line is the helper's: gdb may warn before it.
+    std::size_t Line = Out.rfind('\n');
+    if (Line != std::string_view::npos)
+        Out.remove_prefix(Line + 1);
+    if (A.Failed() || Out.starts_with("error\t"))
+        throw EExpressionError(GdbErrorToDisplay(A.Failed() ? A.Error() : Out.substr(6)));
+    if (!Out.starts_with("ok\t"))
+        throw EExpressionError(u"The debugger gave no answer about " + Rtl::Utf8ToUtf16(Argument));
+    return std::string(Out.substr(3));
+}
+
+TNameKind TGdbExpressionScope::KindOf(const std::string& Name) {
+    auto It = FKinds.find(Name);
+    if (It != FKinds.end())
+        return It->second;
+    TNameKind Kind = TNameKind::Unknown;
+    if (auto A = Ask("lvx_kind", Name)) {
+        Kind = *A == "type"      ? TNameKind::Type
+               : *A == "routine" ? TNameKind::Routine
+               : *A == "value"   ? TNameKind::Value
+                                 : TNameKind::Unknown;
+    } else {
+        // Without Python, gdb's answer to the name itself tells.
+        TGdbAnswer Answer = FGdb.Command("-data-evaluate-expression " + QuoteMiCString(Name));
+        std::string Value = Answer.Result.Results.Get("value");
+        if (!Answer.Failed())
+            Kind = Value.starts_with("{") && Value.find(") ") != std::string::npos &&
+                           Value.find(" <") != std::string::npos
+                       ? TNameKind::Routine
+                       : TNameKind::Value;
+        else if (Answer.Error().find("type name") != std::string::npos)
+            Kind = TNameKind::Type;
+    }
+    FKinds.emplace(Name, Kind);
+    return Kind;
+}
+
+TValueType TGdbExpressionScope::TypeOf(const std::string& GdbExpression) {
+    auto It = FTypes.find(GdbExpression);
+    if (It != FTypes.end())
+        return It->second;
+    TValueType T;
+    if (auto A = Ask("lvx_type", GdbExpression)) {
+        auto F = Fields(*A);
+        if (F.size() == 6) {
+            T.Kind = KindNamed(F[0]);
+            T.Name = F[1] == "-" ? std::string() : F[1];
+            T.Size = static_cast<int>(Integer(F[2]).value_or(0));
+            T.Signed = F[3] == "1";
+            T.Low = Integer(F[4]).value_or(0);
+            T.High = Integer(F[5]).value_or(0);
+        }
+    }
+    FTypes.emplace(GdbExpression, T);
+    return T;
+}
+
+std::int64_t TGdbExpressionScope::OrdinalOf(const std::string& GdbExpression) {
+    if (auto A = Ask("lvx_ordinal", GdbExpression))
+        if (auto V = Integer(*A))
+            return *V;
+    throw EExpressionError(u"The debugger cannot tell the value of " +
+                           Rtl::Utf8ToUtf16(GdbExpression));
+}
+
+std::optional<std::int64_t> TGdbExpressionScope::StoredBefore(const std::string& GdbExpression) {
+    if (auto A = Ask("lvx_before", GdbExpression)) {
+        if (*A == "nil")
+            return std::nullopt;
+        if (auto V = Integer(*A))
+            return *V;
+    }
+    throw EExpressionError(u"The debugger cannot read the length of " +
+                           Rtl::Utf8ToUtf16(GdbExpression));
+}
+
+} // namespace Debugger

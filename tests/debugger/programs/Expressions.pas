@@ -1,0 +1,79 @@
+program Expressions;
+{ Values for expressions as the IDE's evaluator reads them, set before the line marked
+  STOP. Calls counts the calls of the functions, so that a test sees whether a watch
+  called one. }
+
+type
+  TFruit = (frApple, frBanana, frCherry);
+  TPair = record
+    A, B: Integer;
+  end;
+  PPair = ^TPair;
+
+var
+  Grid: array[0..1, 0..2] of Integer;
+  Arr: array[1..3] of Integer;
+  Dyn: array of Integer;
+  NoDyn: array of Integer;
+  S: AnsiString;
+  NoS: AnsiString;
+  Sh: ShortString;
+  I, J: Integer;
+  Negative: Integer;
+  B: Byte;
+  Ok: Boolean;
+  Fruit: TFruit;
+  Pair: TPair;
+  P: PPair;
+  Price: Currency;
+  Calls: Integer;
+
+function Fact(N: Integer): Integer;
+begin
+  Inc(Calls);
+  if N <= 1 then
+    Fact := 1
+  else
+    Fact := N * Fact(N - 1);
+end;
+
+function Answer: Integer;
+begin
+  Inc(Calls);
+  Answer := 42;
+end;
+
+procedure Fill;
+var
+  K, L: Integer;
+begin
+  for K := 0 to 1 do
+    for L := 0 to 2 do
+      Grid[K, L] := 10 * K + L;
+  Arr[1] := 11;
+  Arr[2] := 22;
+  Arr[3] := 33;
+  SetLength(Dyn, 3);
+  Dyn[0] := 100;
+  Dyn[1] := 200;
+  Dyn[2] := 300;
+  S := 'hello';
+  Sh := 'short';
+  I := 1;
+  J := 2;
+  Negative := -8;
+  B := 5;
+  Ok := True;
+  Fruit := frBanana;
+  Pair.A := 3;
+  Pair.B := 4;
+  P := @Pair;
+  Price := 12.3456;
+  Calls := 0;
+end;
+
+begin
+  Fill;
+  I := I + 0; { STOP }
+  WriteLn(Fact(3), Answer, I);
+end.
