@@ -42,7 +42,13 @@ public:
             return 2;
         return std::nullopt;
     }
+    std::string Hold(const std::string& Gdb) override {
+        ++Evaluations;
+        Held.push_back(Gdb);
+        return "$" + std::to_string(Held.size());
+    }
     int Evaluations = 0;
+    std::vector<std::string> Held;
 
 private:
     static std::string Upper(std::string S) {
@@ -317,10 +323,24 @@ INSTANTIATE_TEST_SUITE_P(
         TTranslationCase{"UndeclaredCallInWatch", u"Nope(1)",
                          "E2003 Undeclared identifier: 'Nope'"},
         TTranslationCase{"TypecastInWatch", u"Byte(I)", "Byte(I)"},
-        TTranslationCase{"AssignmentInDialog", u"I := 5", "(I := 5)", Dialog},
-        TTranslationCase{"CallInDialog", u"Fact(3) * 2", "(Fact(3) * 2)", Dialog},
-        TTranslationCase{"ParameterlessCallInDialog", u"Now", "Now()", Dialog}),
+        TTranslationCase{"AssignmentInDialog", u"I := 5", "$1", Dialog},
+        TTranslationCase{"CallInDialog", u"Fact(3) * 2", "($1 * 2)", Dialog},
+        TTranslationCase{"ParameterlessCallInDialog", u"Now", "$1", Dialog}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// In the dialog, what calls or assigns runs once, in order; every question after it asks
+// about its held value.
+TEST(DialogCalls, RunOnceInOrder) {
+    TFakeScope Scope;
+    auto E = ReadPascalExpression(u"Fact(Length(Dyn)) + Now");
+    EXPECT_EQ(TranslateToGdb(*E, Scope, TEvaluationPurpose::EvaluateModify), "($1 + $2)");
+    EXPECT_EQ(Scope.Held, (std::vector<std::string>{"Fact(3)", "Now()"}));
+    TFakeScope AssignScope;
+    EXPECT_EQ(TranslateToGdb(*ReadPascalExpression(u"I := Fact(2)"), AssignScope,
+                             TEvaluationPurpose::EvaluateModify),
+              "$2");
+    EXPECT_EQ(AssignScope.Held, (std::vector<std::string>{"Fact(2)", "(I := $1)"}));
+}
 
 // A watch's refusal comes before anything of the program is read.
 TEST(WatchRefusal, ReadsNothingOfTheProgram) {

@@ -272,6 +272,9 @@ private:
             return u"True";
         if (S == "false")
             return u"False";
+        // gdb prints a float's negative zero as "-0"; the integer has none.
+        if (S == "-0")
+            return u"-0";
         if (auto V = ParseInteger(S))
             return Integer(*V);
         if (auto U = Unsigned(S)) {

@@ -115,6 +115,47 @@ def _lvx_before(e):
 
 def lvx_before(h):
     _lvx_run(_lvx_before, h)
+
+def _lvx_chars(e):
+    v = gdb.parse_and_eval(e)
+    a = int(v)
+    if a == 0:
+        return '0\t1\t'
+    n = v.type.sizeof
+    size = v.type.strip_typedefs().target().sizeof
+    inferior = gdb.selected_inferior()
+    length = int.from_bytes(inferior.read_memory(a - n, n).tobytes(), 'little', signed=True)
+    count = max(0, min(length, 4096))
+    data = inferior.read_memory(a, count * size).tobytes() if count > 0 else b''
+    return '%d\t%d\t%s' % (length, size, data.hex())
+
+def lvx_chars(h):
+    _lvx_run(_lvx_chars, h)
+
+def _lvx_elements(e):
+    v = gdb.parse_and_eval(e)
+    a = int(v)
+    if a == 0:
+        return '{}'
+    n = v.type.sizeof
+    high = int.from_bytes(gdb.selected_inferior().read_memory(a - n, n).tobytes(), 'little',
+                          signed=True)
+    count = max(0, min(high + 1, 4096))
+    if count == 0:
+        return '{}'
+    element = v.type.strip_typedefs().target().strip_typedefs().target()
+    items = v.cast(element.array(count - 1).pointer()).dereference()
+    return str(items) + ('...' if high + 1 > count else '')
+
+def lvx_elements(h):
+    _lvx_run(_lvx_elements, h)
+
+def _lvx_members(e):
+    t = gdb.parse_and_eval(e).type.strip_typedefs()
+    return '\t'.join(f.name for f in t.fields())
+
+def lvx_members(h):
+    _lvx_run(_lvx_members, h)
 )PY";
 
 std::string HexOf(std::string_view Text) {
@@ -267,6 +308,71 @@ std::optional<std::int64_t> TGdbExpressionScope::StoredBefore(const std::string&
     }
     throw EExpressionError(u"The debugger cannot read the length of " +
                            Rtl::Utf8ToUtf16(GdbExpression));
+}
+
+std::string TGdbExpressionScope::Hold(const std::string& GdbExpression) {
+    std::string Name = "$lvx" + std::to_string(++FHeld);
+    TGdbAnswer A = FGdb.Command("-data-evaluate-expression " +
+                                QuoteMiCString(Name + " := (" + GdbExpression + ")"));
+    if (A.Failed())
+        throw EExpressionError(GdbErrorToDisplay(A.Error()));
+    return Name;
+}
+
+std::optional<std::string> TGdbExpressionScope::TextOf(const std::string& GdbExpression) {
+    auto A = Ask("lvx_chars", GdbExpression);
+    if (!A)
+        return std::nullopt;
+    auto F = Fields(*A);
+    if (F.size() != 3)
+        return std::nullopt;
+    std::int64_t Length = Integer(F[0]).value_or(0);
+    std::int64_t Size = Integer(F[1]).value_or(1);
+    const std::string& Hex = F[2];
+    // gdb's own notation, which the display reads: printable ASCII quoted, every other
+    // byte of a byte string quoted too (as UTF-8 it is read back), a wide string's other
+    // units as #codes.
+    std::string R;
+    bool Open = false;
+    std::size_t Step = static_cast<std::size_t>(Size) * 2;
+    for (std::size_t I = 0; Step > 0 && I + Step <= Hex.size(); I += Step) {
+        std::uint32_t Code = 0;
+        for (std::size_t B = Step; B >= 2; B -= 2) {
+            unsigned Byte = 0;
+            std::from_chars(Hex.data() + I + B - 2, Hex.data() + I + B, Byte, 16);
+            Code = (Code << 8) | Byte;
+        }
+        bool Quoted = (Code >= 0x20 && Code < 0x7F) || (Size == 1 && Code >= 0x80);
+        if (Quoted) {
+            if (!Open)
+                R += '\'';
+            Open = true;
+            R += static_cast<char>(Code);
+            if (Code == '\'')
+                R += '\'';
+            continue;
+        }
+        if (Open)
+            R += '\'';
+        Open = false;
+        R += "#" + std::to_string(Code);
+    }
+    if (Open)
+        R += '\'';
+    if (R.empty())
+        R = "''";
+    if (Length > 4096)
+        R += "...";
+    return R;
+}
+
+std::optional<std::string> TGdbExpressionScope::ElementsOf(const std::string& GdbExpression) {
+    return Ask("lvx_elements", GdbExpression);
+}
+
+std::vector<std::string> TGdbExpressionScope::MembersWith(const std::string& Member) {
+    auto A = Ask("lvx_members", Member);
+    return A ? Fields(*A) : std::vector<std::string>();
 }
 
 } // namespace Debugger

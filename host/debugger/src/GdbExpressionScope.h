@@ -8,6 +8,7 @@
 #include <Debugger/PascalExpression.h>
 
 #include <map>
+#include <vector>
 
 namespace Debugger {
 
@@ -21,6 +22,15 @@ public:
     TValueType TypeOf(const std::string& GdbExpression) override;
     std::int64_t OrdinalOf(const std::string& GdbExpression) override;
     std::optional<std::int64_t> StoredBefore(const std::string& GdbExpression) override;
+    std::string Hold(const std::string& GdbExpression) override;
+
+    // A string's whole text by its stored length, in gdb's notation ('a'#0'b'); gdb's own
+    // print stops at a NUL.
+    std::optional<std::string> TextOf(const std::string& GdbExpression);
+    // A dynamic array's elements in gdb's notation ({1, 2}); gdb prints only the pointer.
+    std::optional<std::string> ElementsOf(const std::string& GdbExpression);
+    // The members of the enumeration that Member belongs to, in order.
+    std::vector<std::string> MembersWith(const std::string& Member);
 
 private:
     // The answer of a helper: nothing when gdb has no Python; EExpressionError for an
@@ -30,6 +40,7 @@ private:
     TGdbSession& FGdb;
     bool& FInstalled;
     bool FNoPython = false;
+    int FHeld = 0; // convenience variables $lvx1.. of this evaluation
     std::map<std::string, TNameKind> FKinds;
     std::map<std::string, TValueType> FTypes;
 };

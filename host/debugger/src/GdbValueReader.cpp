@@ -140,18 +140,28 @@ private:
             return N;
         }
         for (;;) {
-            std::string Name;
-            std::size_t P = FPos;
-            while (P < FText.size() && IsIdentifierChar(FText[P]))
-                ++P;
-            if (P > FPos && IsIdentifierStart(FText[FPos]) && FText.substr(P, 3) == " = ") {
-                Name = std::string(FText.substr(FPos, P - FPos));
-                FPos = P + 3;
-            }
-            auto Item = Value();
-            if (!Item)
+            // An object's base class part, "<TOBJECT> = {...}": its fields are the object's.
+            if (LooksAt("<")) {
+                std::size_t Close = FText.find("> = {", FPos);
+                if (Close == std::string_view::npos)
+                    return std::nullopt;
+                FPos = Close + 4;
+                auto Base = Aggregate();
+                if (!Base)
+                    return std::nullopt;
+                for (auto& Item : Base->Items)
+                    N.Items.push_back(std::move(Item));
+            } else if (LooksAt("_vptr$")) {
+                // The class's VMT is no field of the program's.
+                std::size_t Value = FText.find(" = ", FPos);
+                if (Value == std::string_view::npos)
+                    return std::nullopt;
+                FPos = Value + 3;
+                if (!this->Value())
+                    return std::nullopt;
+            } else if (!NamedItem(N)) {
                 return std::nullopt;
-            N.Items.push_back({std::move(Name), std::move(*Item)});
+            }
             if (Peek() == '}') {
                 ++FPos;
                 --FDepth;
@@ -161,6 +171,23 @@ private:
                 return std::nullopt;
             FPos += 2;
         }
+    }
+
+    // A field "NAME = value", or an array's element.
+    bool NamedItem(TGdbValue& N) {
+        std::string Name;
+        std::size_t P = FPos;
+        while (P < FText.size() && IsIdentifierChar(FText[P]))
+            ++P;
+        if (P > FPos && IsIdentifierStart(FText[FPos]) && FText.substr(P, 3) == " = ") {
+            Name = std::string(FText.substr(FPos, P - FPos));
+            FPos = P + 3;
+        }
+        auto Item = Value();
+        if (!Item)
+            return false;
+        N.Items.push_back({std::move(Name), std::move(*Item)});
+        return true;
     }
 
     std::string_view FText;

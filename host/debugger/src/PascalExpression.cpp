@@ -672,7 +672,7 @@ public:
         case TKind::Call:
             return Call(E);
         case TKind::Assignment:
-            return "(" + Emit(*E.Operands[0]) + " := " + Emit(*E.Operands[1]) + ")";
+            return FScope.Hold("(" + Emit(*E.Operands[0]) + " := " + Emit(*E.Operands[1]) + ")");
         }
         return {};
     }
@@ -703,7 +703,7 @@ private:
         case TNameKind::Value:
             return E.Text;
         case TNameKind::Routine:
-            return E.Text + "()";
+            return FScope.Hold(E.Text + "()");
         case TNameKind::Type:
             Fail(u"E2029 '(' expected but end of file found");
         case TNameKind::Unknown:
@@ -838,7 +838,7 @@ private:
         R += "(";
         for (std::size_t I = 1; I < E.Operands.size(); ++I)
             R += (I > 1 ? ", " : "") + Emit(*E.Operands[I]);
-        return R + ")";
+        return FScope.Hold(R + ")");
     }
 
     // Length, High, Low, Ord, Chr and SizeOf, as the compiler defines them; gdb knows only

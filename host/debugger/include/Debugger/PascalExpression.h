@@ -102,6 +102,9 @@ public:
     // The number stored just before the data that a pointer-valued gdb expression points
     // to (an AnsiString's length, a dynamic array's High); empty for nil.
     virtual std::optional<std::int64_t> StoredBefore(const std::string& GdbExpression) = 0;
+    // Evaluates a gdb expression that calls or assigns, once, and gives a gdb expression
+    // that stands for its value, so that no later question runs it again.
+    virtual std::string Hold(const std::string& GdbExpression) = 0;
 };
 
 // Who asks: a watch never changes the program, so an assignment or a routine call in it is
