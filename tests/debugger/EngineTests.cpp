@@ -223,7 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"Grid[1", u"E2029 ']' expected but end of file found"},
         std::pair{"Fact(3)", u"Function call not allowed in a watch: 'Fact'"},
         std::pair{"Answer", u"Function call not allowed in a watch: 'Answer'"},
-        std::pair{"I := 5", u"Assignment not allowed in a watch"}),
+        std::pair{"I := 5", u"Assignment not allowed in a watch"},
+        // What gdb prints otherwise than the program holds it.
+        std::pair{"Price", u"12.3456"}, std::pair{"Fruits", u"[frApple, frBanana, frCherry]"},
+        std::pair{"Some", u"[frApple, frCherry]"}, std::pair{"WithNul", u"'a'#$0'b'"},
+        std::pair{"Length(WithNul)", u"3"}, std::pair{"Zero", u"-0"},
+        std::pair{"Shape", u"(Width: 3; Height: 4; Name: 'sq')"}, std::pair{"NoShape", u"nil"},
+        std::pair{"Shape.Width * Shape.Height", u"12"}, std::pair{"Dyn", u"(100, 200, 300)"},
+        std::pair{"NoDyn", u"()"}, std::pair{"S", u"'hello'"}, std::pair{"NoS", u"''"},
+        std::pair{"Total", u"2.5"}),
     [](const auto& Info) {
         std::string N = Info.param.first;
         for (char& C : N)
@@ -232,6 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Grid[1, 2] and Grid[1][2] would be one name.
         return std::to_string(Info.index) + "_" + N;
     });
+
+// A routine's local is shown with its own type, not a global's of the same name.
+TEST_F(Engine, LocalsHaveTheirOwnTypes) {
+    auto& S = Start("Expressions.pas");
+    S.Break(std::to_string(LineOf("Expressions.pas", "{ IN SUM }")));
+    S.Run();
+    Remember(S);
+    EXPECT_EQ(S.Evaluate(u"Total"), u"0.2");
+    EXPECT_EQ(S.Evaluate(u"Total * 2"), u"0.4000000059604645");
+}
 
 // Watches never change the program; the Evaluate/Modify dialog calls and assigns.
 TEST_F(Engine, WatchesChangeNothingTheDialogMay) {

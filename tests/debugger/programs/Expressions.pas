@@ -9,6 +9,10 @@ type
     A, B: Integer;
   end;
   PPair = ^TPair;
+  TShape = class
+    Width, Height: Integer;
+    Name: string;
+  end;
 
 var
   Grid: array[0..1, 0..2] of Integer;
@@ -27,6 +31,12 @@ var
   P: PPair;
   Price: Currency;
   Calls: Integer;
+  Fruits: set of TFruit;
+  Some: set of TFruit;
+  WithNul: AnsiString;
+  Zero: Double;
+  Shape, NoShape: TShape;
+  Total: Double;
 
 function Fact(N: Integer): Integer;
 begin
@@ -70,10 +80,31 @@ begin
   P := @Pair;
   Price := 12.3456;
   Calls := 0;
+  Fruits := [frApple, frBanana, frCherry];
+  Some := [frApple, frCherry];
+  WithNul := 'a'#0'b';
+  Zero := 0;
+  Zero := -Zero;
+  Shape := TShape.Create;
+  Shape.Width := 3;
+  Shape.Height := 4;
+  Shape.Name := 'sq';
+  NoShape := nil;
+  Total := 2.5;
+end;
+
+{ Its own Total, not the global one. }
+procedure Sum;
+var
+  Total: Single;
+begin
+  Total := 0.2;
+  Total := Total * 2; { IN SUM }
 end;
 
 begin
   Fill;
   I := I + 0; { STOP }
+  Sum;
   WriteLn(Fact(3), Answer, I);
 end.
