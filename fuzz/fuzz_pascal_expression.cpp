@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     std::string Again;
     try {
-        Again = Debugger::PascalExpressionText(
-            *Debugger::ReadPascalExpression(Rtl::Utf8ToUtf16(Read)));
+        Again =
+            Debugger::PascalExpressionText(*Debugger::ReadPascalExpression(Rtl::Utf8ToUtf16(Read)));
     } catch (const Debugger::EExpressionError&) {
         // Nesting written back in parentheses may pass the reader's depth limit.
         return 0;
