@@ -27,8 +27,8 @@ public:
     }
     std::int64_t OrdinalOf(const std::string& Gdb) override {
         ++Evaluations;
-        if (Gdb.find_first_not_of("-0123456789") == std::string::npos)
-            return std::stoll(Gdb);
+        if (Gdb.find_first_not_of("()-0123456789") == std::string::npos)
+            return std::stoll(Gdb.substr(Gdb.find_first_not_of('(')));
         auto It = Ordinals().find(Upper(Gdb));
         if (It == Ordinals().end())
             throw EExpressionError(u"no ordinal " + Rtl::Utf8ToUtf16(Gdb));
@@ -245,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         TTranslationCase{"ShortStringCharacter", u"Sh[2]", "Sh.st[2]"},
         TTranslationCase{"ShortStringLengthCharacter", u"Sh[0]", "CHAR(Sh.length)"},
         TTranslationCase{"PCharIndexed", u"PC[3]", "PC[3]"},
+        TTranslationCase{"PCharBeforeItsText", u"PC[-1]",
+                         "E1012 Constant expression violates subrange bounds"},
         TTranslationCase{"IntegerIndexed", u"I[1]", "E2016 Array type required"},
         TTranslationCase{"UndeclaredIndexed", u"Mystery[1]",
                          "E2003 Undeclared identifier: 'Mystery'"},

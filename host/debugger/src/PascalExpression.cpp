@@ -806,6 +806,8 @@ private:
             return Base + ".st[" + I + "]";
         }
         case TType::Pointer:
+            // Before what a pointer points to is nothing of the program's.
+            Check(0, std::numeric_limits<std::int64_t>::max());
             return Base + "[" + I + "]";
         default:
             Fail(u"E2016 Array type required");
