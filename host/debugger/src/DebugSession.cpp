@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace Debugger {
@@ -89,20 +90,49 @@ TDebugSession::TDebugSession(const TDebugOptions& Options, const std::string& Pr
                              const std::vector<std::string>& Arguments)
     : FFolder(std::make_unique<TBuildFolder>()) {
     std::filesystem::path Path = Program;
-    if (IsPascalSource(Path)) {
-        FProgram = BuildPascalProgram(Path, FFolder->Path(), Options.CompilerPath).string();
-        FSource = std::filesystem::absolute(Path).string();
-        ReadSource(FSource);
-    } else {
+    // gdb opens the program's terminal; it must exist.
+    std::string Output = (FFolder->Path() / "output.txt").string();
+    std::ofstream(Output).flush();
+    if (!IsPascalSource(Path)) {
         std::error_code Ec;
         if (!std::filesystem::is_regular_file(Path, Ec))
             throw EDebuggerError("no program " + Program);
         FProgram = std::filesystem::absolute(Path).string();
+        FGdb = std::make_unique<TGdbSession>(Options.Gdb, FProgram, Arguments, Output);
+        return;
     }
-    // gdb opens the program's terminal; it must exist.
-    std::string Output = (FFolder->Path() / "output.txt").string();
-    std::ofstream(Output).flush();
-    FGdb = std::make_unique<TGdbSession>(Options.Gdb, FProgram, Arguments, Output);
+    // gdb starts while the program is built: each takes about as long as the other. The
+    // build has a thread of its own, and its compiler ends before the thread does; gdb
+    // is started here, on the thread that lives as long as it (a child's death signal
+    // comes when the thread that started it ends).
+    auto Build = std::async(std::launch::async, [&] {
+        return BuildThroughCache(Path, FFolder->Path(), Options.CompilerPath, Options.BuildCache);
+    });
+    std::exception_ptr GdbFailed;
+    try {
+        FGdb = std::make_unique<TGdbSession>(Options.Gdb, std::string(), Arguments, Output);
+    } catch (...) {
+        GdbFailed = std::current_exception();
+    }
+    // A program that does not compile is reported first, before what gdb could not do.
+    TCachedBuild Built;
+    try {
+        Built = Build.get();
+    } catch (...) {
+        FGdb.reset();
+        throw;
+    }
+    if (GdbFailed)
+        std::rethrow_exception(GdbFailed);
+    FProgram = Built.Program.string();
+    FFromCache = Built.FromCache;
+    FSource = std::filesystem::absolute(Path).string();
+    ReadSource(FSource);
+    TGdbAnswer Loaded = FGdb->Command("-file-exec-and-symbols " + QuoteMiCString(FProgram));
+    if (Loaded.Failed()) {
+        FGdb.reset();
+        throw EDebuggerError("gdb cannot load " + FProgram + ": " + Loaded.Error());
+    }
 }
 
 TDebugSession::~TDebugSession() {

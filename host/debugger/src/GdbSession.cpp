@@ -44,7 +44,9 @@ TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
             throw EDebuggerError("the argument '" + A +
                                  "' cannot reach the program: gdb runs it without a shell, "
                                  "which splits arguments at blanks");
-    std::vector<std::string> Argv = {FOptions.GdbPath, "--interpreter=mi", "-nx", "-q", Program};
+    std::vector<std::string> Argv = {FOptions.GdbPath, "--interpreter=mi", "-nx", "-q"};
+    if (!Program.empty())
+        Argv.push_back(Program);
     try {
         // Should we die, gdb gets SIGTERM, on which it kills its debuggee and leaves.
         FGdb = std::make_unique<TChildProcess>(Argv, false, SIGTERM);

@@ -49,12 +49,12 @@ void RemoveBuildFoldersNow() noexcept {
             RemoveFolderNow(Path);
 }
 
-TBuildFolder::TBuildFolder() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "lumivex-debug-XXXXXX").string();
+TBuildFolder::TBuildFolder(const std::filesystem::path& Under) {
+    std::filesystem::path Parent = Under.empty() ? std::filesystem::temp_directory_path() : Under;
+    std::string Template = (Parent / "lumivex-debug-XXXXXX").string();
     if (::mkdtemp(Template.data()) == nullptr)
         throw std::runtime_error(std::string("cannot make a build folder under ") +
-                                 std::filesystem::temp_directory_path().string());
+                                 Parent.string());
     FPath = Template;
     FPathText = Template;
     for (int I = 0; I < MaxLiveFolders && FSlot < 0; ++I) {
@@ -80,24 +80,27 @@ bool IsPascalSource(const std::filesystem::path& File) {
     return Ext == ".pas" || Ext == ".dpr" || Ext == ".pp" || Ext == ".lpr";
 }
 
+const std::vector<std::string>& PascalBuildOptions() {
+    static const std::vector<std::string> Options = {"-Mdelphi", "-gw", "-O-", "-vew"};
+    return Options;
+}
+
 std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
                                          const std::filesystem::path& Folder,
                                          const std::string& CompilerPath,
-                                         std::chrono::milliseconds Bound) {
+                                         std::chrono::milliseconds Bound, TBuildInputs* Inputs) {
     std::error_code Ec;
     if (!std::filesystem::is_regular_file(Source, Ec))
         throw ECompileError(std::string("cannot compile ") + Source.string() + ": no such file");
     std::filesystem::path Absolute = std::filesystem::absolute(Source);
     std::filesystem::path Program = Folder / Source.stem();
     // A .dpr is a program to Free Pascal like any other source, given its own name.
-    std::vector<std::string> Argv = {CompilerPath,
-                                     "-Mdelphi",
-                                     "-gw",
-                                     "-O-",
-                                     "-vew",
-                                     std::string("-FU") + Folder.string(),
-                                     std::string("-o") + Program.string(),
-                                     Absolute.string()};
+    std::vector<std::string> Argv = {CompilerPath};
+    Argv.insert(Argv.end(), PascalBuildOptions().begin(), PascalBuildOptions().end());
+    if (Inputs != nullptr)
+        Argv.push_back("-vt");
+    Argv.insert(Argv.end(), {std::string("-FU") + Folder.string(),
+                             std::string("-o") + Program.string(), Absolute.string()});
     std::string Output, Ignored;
     int Status;
     {
@@ -111,6 +114,8 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
         }
         Status = Compiler.ExitStatus();
     }
+    if (Inputs != nullptr)
+        *Inputs = TakeBuildInputs(Output, Folder);
     if (Status != 0 || !std::filesystem::exists(Program, Ec)) {
         // The compiler's own FILE(LINE,COL) Error|Fatal: messages, as FILE:LINE: text;
         // its summary and its driver's lines say nothing more.

@@ -3,6 +3,7 @@
 // it, or an executable) run under gdb, with its breakpoints, its stops and the values
 // of expressions in the IDE debugger's notation.
 
+#include <Debugger/BuildCache.h>
 #include <Debugger/GdbSession.h>
 #include <Debugger/PascalBuild.h>
 #include <Debugger/PascalExpression.h>
@@ -21,12 +22,15 @@ namespace Debugger {
 struct TDebugOptions {
     TGdbOptions Gdb;
     std::string CompilerPath = "fpc";
+    // Where builds are kept for the next start; no folder keeps none.
+    TBuildCacheOptions BuildCache;
 };
 
 class TDebugSession {
 public:
     // Builds PROGRAM when it is a source (ECompileError with the compiler's messages),
-    // then starts gdb for it (EDebuggerError). Nothing runs yet.
+    // or takes its build from the cache, while gdb starts (EDebuggerError); then gdb
+    // loads it. Nothing runs yet.
     TDebugSession(const TDebugOptions& Options, const std::string& Program,
                   const std::vector<std::string>& Arguments);
     ~TDebugSession();
@@ -48,6 +52,8 @@ public:
     std::u16string Evaluate(std::u16string_view Expression,
                             TEvaluationPurpose Purpose = TEvaluationPurpose::Watch);
 
+    // True when the program came from the cache, without a compiler.
+    bool ProgramFromCache() const { return FFromCache; }
     bool ProgramRunning() const { return FGdb && FGdb->ProgramRunning(); }
     bool Ended() const { return !FGdb || !FGdb->Running(); }
     const std::optional<TStopEvent>& LastStop() const { return FLastStop; }
@@ -69,6 +75,7 @@ private:
     std::unique_ptr<TBuildFolder> FFolder; // the build and the program's output
     std::string FProgram;
     std::string FSource; // the program's main source, when built from one
+    bool FFromCache = false;
     std::unique_ptr<TGdbSession> FGdb;
     std::optional<TStopEvent> FLastStop;
     std::map<std::string, std::string> FNames;        // identifiers as the source writes them

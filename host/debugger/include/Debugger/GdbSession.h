@@ -55,7 +55,8 @@ struct TGdbAnswer {
 
 class TGdbSession {
 public:
-    // Starts gdb for Program; its output goes to OutputFile, not into the protocol.
+    // Starts gdb for Program (none yet when empty: -file-exec-and-symbols names it
+    // later); its output goes to OutputFile, not into the protocol.
     TGdbSession(TGdbOptions Options, const std::string& Program,
                 const std::vector<std::string>& Arguments, const std::string& OutputFile);
     ~TGdbSession();

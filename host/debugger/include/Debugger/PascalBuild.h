@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
@@ -19,10 +20,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A fresh folder under the system's temporary one, removed with the object.
+// A fresh folder under Under (the system's temporary folder when empty), removed with
+// the object.
 class TBuildFolder {
 public:
-    TBuildFolder();
+    explicit TBuildFolder(const std::filesystem::path& Under = {});
     ~TBuildFolder();
     TBuildFolder(const TBuildFolder&) = delete;
     TBuildFolder& operator=(const TBuildFolder&) = delete;
@@ -42,13 +44,31 @@ void RemoveBuildFoldersNow() noexcept;
 // True for the sources that Build compiles (.pas, .dpr, .pp, .lpr).
 bool IsPascalSource(const std::filesystem::path& File);
 
+// The compiler's options of every build, beside the paths of its source and its output.
+const std::vector<std::string>& PascalBuildOptions();
+
+// What a build read, as the compiler reports it: the files it opened (sources, units,
+// includes, its configuration, the linker) and the paths it tried in vain before it
+// found one, where a new file would change the build. Absolute, without the build's
+// own output.
+struct TBuildInputs {
+    std::vector<std::filesystem::path> Read;
+    std::vector<std::filesystem::path> Absent;
+};
+
 // Compiles Source into Folder and returns the executable's path. Raises ECompileError
 // when the compiler reports errors or has not ended within Bound (it is ended then),
-// EChildProcessError when it cannot be started.
+// EChildProcessError when it cannot be started. With Inputs, the compiler also reports
+// the files it used, into Inputs.
 std::filesystem::path
 BuildPascalProgram(const std::filesystem::path& Source, const std::filesystem::path& Folder,
                    const std::string& CompilerPath = "fpc",
-                   std::chrono::milliseconds Bound = std::chrono::seconds(120));
+                   std::chrono::milliseconds Bound = std::chrono::seconds(120),
+                   TBuildInputs* Inputs = nullptr);
+
+// Takes the compiler's report of the files it used (its -vt lines) out of Output,
+// relative paths taken from the working folder, and the build's Folder left out.
+TBuildInputs TakeBuildInputs(std::string& Output, const std::filesystem::path& Folder);
 
 } // namespace Debugger
 
