@@ -1,6 +1,7 @@
 // A stop with 20 watches under the gdb-backed debugger: the IDE's own work (reading
 // gdb's answers, making the displays, repainting the watch list) beside gdb's time to
-// answer the same 20 evaluations.
+// answer the same 20 evaluations. And a start: the example program debugged and run to
+// its breakpoint, built or taken from the cache.
 
 #include <Debugger/DisplayFormatter.h>
 #include <Debugger/GdbMi.h>
@@ -20,6 +21,7 @@
 namespace {
 
 const std::string Programs = LUMIVEX_DEBUGGER_PROGRAMS;
+const std::string Examples = LUMIVEX_EXAMPLES;
 
 // The 20 watches, and the answers gdb 13 gives for them at the stop of Types.pas.
 const std::vector<std::pair<const char*, const char*>> Watches = {
@@ -148,5 +150,39 @@ void BM_StopWhole(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * static_cast<long>(Watches.size()));
 }
 BENCHMARK(BM_StopWhole)->Unit(benchmark::kMicrosecond);
+
+// `debug` and `run` of examples/Greeting.pas to its breakpoint on line 24 (as
+// examples/debug.ide has them), then the session ended, untimed. /0: no cache, the
+// compiler runs every time (while gdb starts); /1: the build comes from a cache that
+// holds it.
+void BM_DebugStart(benchmark::State& State) {
+    Ide::TEmulatedIde Ide{Ide::TIdeVersion::d2007};
+    Debugger::TBuildFolder Cache;
+    Debugger::TDebugOptions Options;
+    if (State.range(0) == 1)
+        Options.BuildCache.Folder = Cache.Path() / "builds";
+    auto Start = [&] {
+        auto& S = Ide.StartDebugging(Options, Examples + "/Greeting.pas", {});
+        S.Break("24");
+        return S.Run().Line == 24;
+    };
+    try {
+        if (!Start() || (State.range(0) == 1 && !Ide.Session()->ProgramFromCache() && !Start()))
+            throw std::runtime_error("the example did not stop at its breakpoint");
+        if (State.range(0) == 1 && !Ide.Session()->ProgramFromCache())
+            throw std::runtime_error("the cache did not keep the example's build");
+    } catch (const std::exception& E) {
+        State.SkipWithError(E.what());
+        return;
+    }
+    for (auto _ : State) {
+        State.PauseTiming();
+        Ide.StopDebugging();
+        State.ResumeTiming();
+        benchmark::DoNotOptimize(Start());
+    }
+    Ide.StopDebugging();
+}
+BENCHMARK(BM_DebugStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -378,13 +378,26 @@ Debugger::TDebugSession& Session(TRunner& R) {
     R.Fail("there is no program being debugged (start one with 'debug PROGRAM')");
 }
 
-// gdb and Free Pascal as found on PATH, unless the environment names others.
-Debugger::TDebugOptions DebugOptions() {
+// gdb and Free Pascal as found on PATH, unless the environment names others; builds
+// kept in the user's cache folder, within LUMIVEX_BUILD_CACHE_SIZE MiB (0: none kept).
+Debugger::TDebugOptions DebugOptions(TRunner& R) {
     Debugger::TDebugOptions O;
     if (const char* Gdb = std::getenv("LUMIVEX_GDB"); Gdb != nullptr && *Gdb != '\0')
         O.Gdb.GdbPath = Gdb;
     if (const char* Fpc = std::getenv("LUMIVEX_FPC"); Fpc != nullptr && *Fpc != '\0')
         O.CompilerPath = Fpc;
+    O.BuildCache.Folder = Debugger::DefaultBuildCacheFolder();
+    if (const char* Size = std::getenv("LUMIVEX_BUILD_CACHE_SIZE"); Size != nullptr) {
+        std::string_view S = Size;
+        std::uintmax_t MiB = 0;
+        auto [End, Ec] = std::from_chars(S.data(), S.data() + S.size(), MiB);
+        if (S.empty() || Ec != std::errc() || End != S.data() + S.size() || MiB > (1U << 30))
+            R.Fail("LUMIVEX_BUILD_CACHE_SIZE must be a number of MiB, got '" + std::string(S) +
+                   "'");
+        O.BuildCache.Limit = MiB << 20;
+        if (MiB == 0)
+            O.BuildCache.Folder.clear();
+    }
     return O;
 }
 
@@ -398,7 +411,7 @@ void RunDebug(TRunner& R, const TCommand& C) {
     std::vector<std::string> Args;
     for (std::size_t I = 1; I < C.List.size(); ++I)
         Args.push_back(Rtl::Utf16ToUtf8(C.List[I]));
-    R.CurrentIde().StartDebugging(DebugOptions(), Program.string(), Args);
+    R.CurrentIde().StartDebugging(DebugOptions(R), Program.string(), Args);
 }
 
 void RunBreak(TRunner& R, const TCommand& C) {

@@ -27,10 +27,26 @@ namespace {
 
 const std::string Programs = LUMIVEX_DEBUGGER_PROGRAMS;
 
+// The builds of these tests, and of the lumivex-ide they start, are kept in a cache
+// of their own, never in the user's.
+class TPrivateCache : public testing::Environment {
+public:
+    void SetUp() override {
+        FFolder = std::make_unique<TBuildFolder>();
+        ::setenv("XDG_CACHE_HOME", FFolder->Path().c_str(), 1);
+    }
+    void TearDown() override { FFolder.reset(); }
+
+private:
+    std::unique_ptr<TBuildFolder> FFolder;
+};
+const auto* const PrivateCache = testing::AddGlobalTestEnvironment(new TPrivateCache);
+
 TDebugOptions Options() {
     TDebugOptions O;
     O.Gdb.GdbPath = LUMIVEX_GDB;
     O.CompilerPath = LUMIVEX_FPC;
+    O.BuildCache.Folder = DefaultBuildCacheFolder();
     return O;
 }
 
