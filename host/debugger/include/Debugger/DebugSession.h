@@ -4,10 +4,12 @@
 // of expressions in the IDE debugger's notation.
 
 #include <Debugger/BuildCache.h>
+#include <Debugger/DebugFrames.h>
 #include <Debugger/GdbSession.h>
 #include <Debugger/PascalBuild.h>
 #include <Debugger/PascalExpression.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,10 +69,36 @@ public:
     // Ends gdb and the program; idempotent.
     void Close();
 
+    // Breakpoints by place (DebugBreakpoints.cpp). Insert raises EDebuggerError with
+    // gdb's reason when there is no code at or after the line.
+    TBreakpointPlace InsertBreakpoint(const std::string& File, int Line);
+    void DeleteBreakpoint(int Number);
+    // Runs the program to the first line of its main block.
+    const TStopEvent& Start();
+    // Where the program's output is kept while it runs.
+    std::filesystem::path OutputFile() const;
+
+    // The stopped program (DebugFrames.cpp). Frames innermost first, at most Count.
+    std::vector<TStackFrame> Frames(int Count = 1000);
+    // The frame that Evaluate, Locals and Children look at until the next stop, which
+    // selects frame 0 again; execution commands must start from frame 0.
+    void SelectFrame(int Level);
+    // The selected frame's parameters, then its locals, without the compiler's own.
+    std::vector<TVariable> Locals();
+    // The global variables of the program's own sources.
+    std::vector<TVariable> Globals();
+    // Expression's value, named Name, with the number of its parts.
+    TVariable Inspect(const std::string& Name, const std::string& Expression);
+    // Parts Start .. Start + Count - 1 of a structured value: a record's fields, an
+    // array's elements, a set's members.
+    std::vector<TVariable> Children(const std::string& Expression, int Start, int Count);
+
 private:
     const TStopEvent& Proceed(const std::string& Command, bool NeedsProcess);
     void ReadSource(const std::string& Path);
     std::string SourceLine(const std::string& Path, int Line) const;
+    std::string Spelled(const std::string& GdbName) const;
+    TVariable Describe(const std::string& Name, const std::string& Expression);
 
     std::unique_ptr<TBuildFolder> FFolder; // the build and the program's output
     std::string FProgram;

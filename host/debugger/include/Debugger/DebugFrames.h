@@ -1,0 +1,41 @@
+#pragma once
+// What a stopped program shows beside its watches: the call stack, a frame's
+// parameters and locals, the program's globals, the parts of a structured value, and
+// the breakpoints as gdb placed them. Plain data; TDebugSession fills it.
+
+#include <string>
+#include <vector>
+
+// The platform is shared by every module that links it.
+#pragma GCC visibility push(default)
+
+namespace Debugger {
+
+struct TStackFrame {
+    int Level = 0;        // 0 is the innermost
+    std::string Routine;  // as the source writes it; the main program by its name
+    std::string File;     // as the debug information names it; empty without line information
+    std::string FullName; // its path
+    int Line = 0;
+};
+
+struct TVariable {
+    std::string Name;       // as the source writes it: "Visitor", "Name", "[2]"
+    std::string Expression; // what evaluates it: "Visitor.Name", "Numbers[2]"; empty when none does
+    std::string Type;       // the declared type as the source writes it, or empty
+    std::u16string Display; // the value in the IDE's notation
+    int ChildCount = 0;     // its fields, elements or members; 0 for a value without parts
+    bool Indexed = false;   // its parts are an array's elements
+    bool Argument = false;  // a routine's parameter
+};
+
+struct TBreakpointPlace {
+    int Number = 0; // gdb's
+    std::string File;
+    std::string FullName;
+    int Line = 0; // where it took: the first line with code at or after the one asked for
+};
+
+} // namespace Debugger
+
+#pragma GCC visibility pop

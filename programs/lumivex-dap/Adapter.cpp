@@ -1,0 +1,376 @@
+#include "Adapter.h"
+#include "Handlers.h"
+
+#include <Debugger/PascalBuild.h>
+#include <Rtl/FormatSettings.h>
+#include <Rtl/SysUtils.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <unistd.h>
+
+namespace Dap {
+
+namespace {
+
+std::string Utf8(std::u16string_view S) {
+    return Rtl::Utf16ToUtf8(S);
+}
+
+} // namespace
+
+TAdapter::TAdapter(TAdapterOptions Options, std::function<void(const TJson&)> Send,
+                   std::ostream& Err)
+    : FOptions(std::move(Options)), FSend(std::move(Send)), FErr(Err) {}
+
+TAdapter::~TAdapter() {
+    // gdb and the program end before the IDE that shows them.
+    if (FHost)
+        FHost->Ide().StopDebugging();
+    FHost.reset();
+}
+
+void TAdapter::Send(TJson Message) {
+    Message["seq"] = ++FSeq;
+    FSend(Message);
+}
+
+void TAdapter::SendEvent(const std::string& Name, TJson Body) {
+    Send(Event(Name, std::move(Body)));
+}
+
+void TAdapter::Console(const std::string& Text) {
+    SendEvent("output",
+              {{"category", "console"}, {"output", Text.ends_with('\n') ? Text : Text + "\n"}});
+}
+
+void TAdapter::Broken(const std::string& Why) {
+    FErr << "lumivex-dap: skipped " << Why << "\n";
+    FErr.flush();
+}
+
+void TAdapter::Receive(std::string_view Body) {
+    TRequest Request;
+    try {
+        Request = ReadRequest(Body);
+    } catch (const EBadRequest& E) {
+        FErr << "lumivex-dap: " << E.what() << "\n";
+        FErr.flush();
+        if (E.Seq)
+            Send(ErrorResponse(*E.Seq, E.Command, E.what()));
+        return;
+    }
+    Dispatch(Request);
+}
+
+void TAdapter::Dispatch(const TRequest& Request) {
+    FAfter.clear();
+    TJson Answer;
+    try {
+        const THandlerRow* Row = FindHandler(Request.Command);
+        if (Row == nullptr)
+            throw EArgumentError("unknown request '" + Request.Command + "'");
+        if ((Row->Needs & NeedsLaunch) != 0 && Session() == nullptr)
+            throw EArgumentError(Request.Command + ": no program is being debugged (launch one)");
+        if ((Row->Needs & NeedsStopped) != 0)
+            Stopped();
+        TArguments Arguments(Request);
+        Answer = Response(Request, Row->Run(*this, Arguments));
+    } catch (const std::exception& E) {
+        // Whatever went wrong is this request's answer; the adapter goes on.
+        FAfter.clear();
+        Answer = ErrorResponse(Request.Seq, Request.Command, E.what());
+    }
+    Send(std::move(Answer));
+    auto Work = std::move(FAfter);
+    FAfter.clear();
+    for (auto& W : Work) {
+        try {
+            W();
+        } catch (const std::exception& E) {
+            Console(std::string("lumivex-dap: ") + E.what());
+        }
+    }
+    if (FHost)
+        SendWindowChanges();
+}
+
+void TAdapter::InputEnded() {
+    if (FHost)
+        FHost->Ide().StopDebugging();
+    FHost.reset();
+    FFinished = true;
+}
+
+void TAdapter::Initialize(const TArguments& Client) {
+    FLinesStartAt1 = Client.Bool("linesStartAt1", true);
+    FClientInvalidates = Client.Bool("supportsInvalidatedEvent", false);
+}
+
+Debugger::TDebugSession* TAdapter::Session() const {
+    return FHost ? FHost->Ide().Session() : nullptr;
+}
+
+Debugger::TDebugSession& TAdapter::Stopped() {
+    auto* S = Session();
+    if (S == nullptr)
+        throw EArgumentError("no program is being debugged (launch one)");
+    if (S->Ended())
+        throw EArgumentError("the debugger has ended");
+    if (!S->ProgramRunning())
+        throw EArgumentError(FConfigured ? "the program has ended"
+                                         : "the program has not started yet");
+    return *S;
+}
+
+void TAdapter::Launch(const TLaunchArguments& L) {
+    if (FLaunch)
+        throw EArgumentError("launch: a program is being debugged already");
+    Rtl::TFormatSettings Settings;
+    if (!Rtl::TryGetLocaleFormatSettings(L.Locale, Settings)) {
+        std::string Known;
+        for (const auto& N : Rtl::LocaleNames())
+            Known += (Known.empty() ? "" : ", ") + Utf8(N);
+        throw EArgumentError("launch: unknown locale '" + Utf8(L.Locale) + "' (known: " + Known +
+                             ")");
+    }
+    // The program runs where the editor says; gdb, its child, starts it there.
+    if (L.Cwd && ::chdir(L.Cwd->c_str()) != 0)
+        throw EArgumentError("launch: cannot change to the folder " + *L.Cwd + ": " +
+                             std::strerror(errno));
+    std::error_code Ec;
+    if (!std::filesystem::exists(L.Program, Ec))
+        throw EArgumentError("launch: no program " + L.Program + ": " +
+                             (Ec ? Ec.message() : std::string("No such file or directory")));
+    Rtl::SetFormatSettings(Settings);
+    auto Host = std::make_unique<TIdeHost>(L.Version, FOptions.PackageDir);
+    if (Debugger::IsPascalSource(L.Program))
+        Console("Building " + L.Program + " with Free Pascal");
+    try {
+        Host->Ide().StartDebugging(FOptions.Debug, L.Program, L.Args);
+    } catch (const Debugger::ECompileError& E) {
+        Console(E.what());
+        throw;
+    }
+    FHost = std::move(Host);
+    FLaunch = L;
+    FOutputRead = 0;
+    for (auto& [Path, List] : FBreakpoints)
+        for (auto& P : List) {
+            Place(Path, P);
+            SendEvent("breakpoint", {{"reason", "changed"}, {"breakpoint", Placed(Path, P)}});
+        }
+    After([this] { SendEvent("initialized"); });
+}
+
+void TAdapter::Configure() {
+    if (FConfigured)
+        throw EArgumentError("configurationDone: the program has started already");
+    FConfigured = true;
+    After([this] { Proceed(FLaunch->StopOnEntry ? TExecution::Start : TExecution::Run); });
+}
+
+int TAdapter::FrameLevel(const std::optional<long long>& FrameId) {
+    if (!FrameId)
+        return FSelectedFrame;
+    if (*FrameId < 1 || *FrameId > 100000)
+        throw EArgumentError("there is no frame " + std::to_string(*FrameId));
+    return static_cast<int>(*FrameId - 1);
+}
+
+void TAdapter::SelectFrame(int Level) {
+    if (Level == FSelectedFrame)
+        return;
+    Stopped().SelectFrame(Level);
+    FSelectedFrame = Level;
+    FHost->ForgetWatches();
+}
+
+int TAdapter::Reference(TScope Scope, int Frame, std::string Expression) {
+    FReferences.push_back({Scope, Frame, std::move(Expression)});
+    return static_cast<int>(FReferences.size());
+}
+
+const TAdapter::TReference& TAdapter::Referred(long long Number) const {
+    if (Number < 1 || Number > static_cast<long long>(FReferences.size()))
+        throw EArgumentError("variables: no value is referred to by " + std::to_string(Number) +
+                             " (references last until the program runs on)");
+    return FReferences[static_cast<std::size_t>(Number - 1)];
+}
+
+void TAdapter::Proceed(TExecution What) {
+    // A run starts a program that is not there yet; every other command needs it stopped.
+    auto* Session =
+        What == TExecution::Run || What == TExecution::Start ? this->Session() : &Stopped();
+    if (Session == nullptr)
+        throw EArgumentError("no program is being debugged (launch one)");
+    const Debugger::TStopEvent* Stop = nullptr;
+    try {
+        // gdb steps relative to the selected frame; the editor means the innermost.
+        if (FSelectedFrame != 0 && Session->ProgramRunning())
+            SelectFrame(0);
+        switch (What) {
+        case TExecution::Run:
+            Stop = &Session->Run();
+            break;
+        case TExecution::Start:
+            Stop = &Session->Start();
+            break;
+        case TExecution::Continue:
+            Stop = &Session->Continue();
+            break;
+        case TExecution::Next:
+            Stop = &Session->Next();
+            break;
+        case TExecution::StepIn:
+            Stop = &Session->Step();
+            break;
+        case TExecution::StepOut:
+            Stop = &Session->Finish();
+            break;
+        }
+    } catch (const std::exception& E) {
+        SendOutput();
+        Console(std::string("lumivex-dap: ") + E.what());
+        if (Session->Ended() || !Session->ProgramRunning()) {
+            Terminate(false);
+            return;
+        }
+        // gdb refused (finish in the outermost frame): the program stays where it was.
+        FReferences.clear();
+        SendEvent("stopped", {{"reason", "step"}, {"threadId", 1}, {"allThreadsStopped", true}});
+        return;
+    }
+    ReportStop(*Stop, What);
+}
+
+void TAdapter::ReportStop(const Debugger::TStopEvent& Stop, TExecution What) {
+    using TReason = Debugger::TStopEvent::TReason;
+    FReferences.clear();
+    FSelectedFrame = 0;
+    SendOutput();
+    std::string Lost;
+    try {
+        FHost->RefreshWatches();
+    } catch (const std::exception& E) {
+        Lost = E.what();
+    }
+    SendWindowChanges();
+    if (!Lost.empty()) {
+        Console("lumivex-dap: " + Lost);
+        Terminate(false);
+        return;
+    }
+    if (Stop.Reason == TReason::Exited) {
+        SendEvent("exited", {{"exitCode", Stop.ExitCode}});
+        Terminate(false);
+        return;
+    }
+    TJson Body = {{"threadId", 1}, {"allThreadsStopped", true}};
+    switch (Stop.Reason) {
+    case TReason::Breakpoint:
+        Body["reason"] = What == TExecution::Start ? "entry" : "breakpoint";
+        break;
+    case TReason::Signal:
+        // What the debugger's exception report will hold once the engine stops at the
+        // program's own exceptions; a signal until then.
+        Body["reason"] = "exception";
+        Body["description"] = "received " + Stop.Signal + " (" + Stop.Meaning + ")";
+        Body["text"] = Stop.Signal;
+        break;
+    case TReason::Step:
+        Body["reason"] = "step";
+        break;
+    case TReason::Exited:
+    case TReason::Other:
+        Body["reason"] = What == TExecution::Run || What == TExecution::Continue ? "pause" : "step";
+        break;
+    }
+    SendEvent("stopped", std::move(Body));
+}
+
+void TAdapter::Terminate(bool Finish) {
+    if (FHost)
+        FHost->Ide().StopDebugging();
+    if (FHost)
+        SendWindowChanges();
+    if (!FTerminated)
+        SendEvent("terminated");
+    FTerminated = true;
+    if (Finish)
+        FFinished = true;
+}
+
+void TAdapter::SendOutput() {
+    // The program writes to a file of the session's; what it wrote since the last
+    // look goes out as its output.
+    auto* S = Session();
+    if (S == nullptr)
+        return;
+    std::ifstream In(S->OutputFile(), std::ios::binary);
+    if (!In)
+        return;
+    In.seekg(static_cast<std::streamoff>(FOutputRead));
+    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    if (Text.empty())
+        return;
+    FOutputRead += Text.size();
+    SendEvent("output", {{"category", "stdout"}, {"output", Text}});
+}
+
+void TAdapter::SendWindowChanges() {
+    for (const auto& W : FHost->WindowChanges())
+        SendEvent("lumivex/window",
+                  {{"caption", Utf8(W.Caption)}, {"text", Utf8(W.Text)}, {"visible", W.Visible}});
+}
+
+TJson TAdapter::Placed(const std::string& Path, const TPlaced& P) const {
+    TJson B = {
+        {"id", P.Id},
+        {"verified", P.Number != 0},
+        {"line", ClientLine(P.Number != 0 ? P.Line : P.Requested)},
+        {"source", {{"name", std::filesystem::path(Path).filename().string()}, {"path", Path}}}};
+    if (!P.Message.empty())
+        B["message"] = P.Message;
+    return B;
+}
+
+void TAdapter::Place(const std::string& Path, TPlaced& P) {
+    auto* S = Session();
+    if (S == nullptr) {
+        P.Message = "placed when the program is launched";
+        return;
+    }
+    try {
+        auto Where = S->InsertBreakpoint(Path, P.Requested);
+        P.Number = Where.Number;
+        P.Line = Where.Line != 0 ? Where.Line : P.Requested;
+        P.Message.clear();
+    } catch (const std::exception& E) {
+        P.Number = 0;
+        P.Message = E.what();
+    }
+}
+
+TJson TAdapter::SetBreakpoints(const std::string& Path, const std::vector<int>& Lines) {
+    auto& List = FBreakpoints[Path];
+    if (auto* S = Session())
+        for (const auto& P : List)
+            if (P.Number != 0)
+                S->DeleteBreakpoint(P.Number);
+    List.clear();
+    TJson R = TJson::array();
+    for (int Line : Lines) {
+        TPlaced P;
+        P.Id = FNextBreakpointId++;
+        P.Requested = Line;
+        Place(Path, P);
+        R.push_back(Placed(Path, P));
+        List.push_back(std::move(P));
+    }
+    return R;
+}
+
+} // namespace Dap

@@ -1,0 +1,204 @@
+// lumivex-dap: the emulated IDE as a Debug Adapter Protocol server. Requests come on
+// standard input, responses and events go to standard output, both framed by
+// Content-Length headers; an editor starts it and speaks to it there.
+
+#include "Adapter.h"
+#include "Framing.h"
+
+#include <Debugger/PascalBuild.h>
+#include <PrivateFolder.h>
+#include <ProgramInfo.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <getopt.h>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+constexpr const char* Usage = R"(Usage: lumivex-dap [OPTIONS]
+       lumivex-dap --help | --version
+
+Speaks the Debug Adapter Protocol on standard input and output, so that an editor
+(VS Code, Neovim's nvim-dap, Emacs' dap-mode) debugs Free Pascal programs through
+an emulated Delphi IDE with the real Lumivex package module loaded: values in the
+IDE's notation, the watch list's "Show as TDateTime" and "Show Multiline String",
+and the Evaluate/Modify dialog's modifiers. A launch request names the program (an
+Object Pascal source, built by Free Pascal, or an executable); gdb runs it.
+
+Options:
+  --log FILE         write every message in and out to FILE
+  --package-dir DIR  where the package modules are found (default: the private
+                     folder of the host libraries, lib/lumivex)
+  -h, --help         show this help and exit
+  -V, --version      show the version and exit
+
+Input that is no message is reported on standard error and skipped. Exit status: 0
+when the client disconnects or closes the input, 1 when the output cannot be
+written, 2 for bad usage.
+)";
+
+int UsageError(const std::string& What) {
+    std::cerr << "lumivex-dap: " << What << "\n" << Programs::UsageHint("lumivex-dap");
+    return ExitUsage;
+}
+
+bool WriteAll(int Fd, std::string_view Bytes) {
+    while (!Bytes.empty()) {
+        ssize_t N = ::write(Fd, Bytes.data(), Bytes.size());
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            return false;
+        Bytes.remove_prefix(static_cast<std::size_t>(N));
+    }
+    return true;
+}
+
+// Ended by a signal, no destructor runs: the session's build folder goes here (gdb and
+// the program end by their own death signal), then the signal ends us as it would have.
+void OnEndingSignal(int Signal) {
+    Debugger::RemoveBuildFoldersNow();
+    ::signal(Signal, SIG_DFL);
+    ::raise(Signal);
+}
+
+void EndCleanlyOnSignals() {
+    for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction Old = {};
+        if (::sigaction(Signal, nullptr, &Old) != 0 || Old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction Action = {};
+        Action.sa_handler = OnEndingSignal;
+        sigemptyset(&Action.sa_mask);
+        ::sigaction(Signal, &Action, nullptr);
+    }
+    // A client that has gone is seen as a failed write, not as a signal.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+// gdb and Free Pascal as found on PATH, unless the environment names others.
+Debugger::TDebugOptions DebugOptions() {
+    Debugger::TDebugOptions O;
+    if (const char* Gdb = std::getenv("LUMIVEX_GDB"); Gdb != nullptr && *Gdb != '\0')
+        O.Gdb.GdbPath = Gdb;
+    if (const char* Fpc = std::getenv("LUMIVEX_FPC"); Fpc != nullptr && *Fpc != '\0')
+        O.CompilerPath = Fpc;
+    return O;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Dap::TAdapterOptions Options;
+    Options.PackageDir = Programs::PrivateFolder();
+    Options.Debug = DebugOptions();
+    std::string LogFile;
+
+    enum { OptLog = 256, OptPackageDir };
+    static const option Long[] = {{"help", no_argument, nullptr, 'h'},
+                                  {"version", no_argument, nullptr, 'V'},
+                                  {"log", required_argument, nullptr, OptLog},
+                                  {"package-dir", required_argument, nullptr, OptPackageDir},
+                                  {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    for (int C; (C = ::getopt_long(argc, argv, ":hV", Long, nullptr)) != -1;) {
+        switch (C) {
+        case 'h':
+            std::cout << Usage;
+            return std::cout.flush() ? 0 : ExitFailed;
+        case 'V':
+            std::cout << Programs::VersionText("lumivex-dap");
+            return std::cout.flush() ? 0 : ExitFailed;
+        case OptLog:
+            LogFile = optarg;
+            break;
+        case OptPackageDir:
+            Options.PackageDir = optarg;
+            break;
+        case ':':
+            return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
+        default:
+            return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (optind < argc)
+        return UsageError(std::string("unexpected argument '") + argv[optind] +
+                          "' (the protocol comes on standard input)");
+
+    std::unique_ptr<std::ofstream> Log;
+    if (!LogFile.empty()) {
+        Log = std::make_unique<std::ofstream>(LogFile, std::ios::app);
+        if (!*Log) {
+            std::cerr << "lumivex-dap: cannot write the log " << LogFile << ": "
+                      << std::strerror(errno) << "\n";
+            return ExitFailed;
+        }
+    }
+    EndCleanlyOnSignals();
+
+    // The protocol has standard output to itself: whatever else writes there (a
+    // library, a plug-in) goes to standard error instead.
+    int Protocol = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (Protocol < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::cerr << "lumivex-dap: cannot keep standard output: " << std::strerror(errno) << "\n";
+        return ExitFailed;
+    }
+
+    bool WriteFailed = false;
+    auto Send = [&](const Dap::TJson& Message) {
+        std::string Body = Dap::Serialized(Message);
+        if (Log)
+            *Log << "<-- " << Body << std::endl;
+        if (!WriteFailed && !WriteAll(Protocol, Dap::FrameMessage(Body))) {
+            WriteFailed = true;
+            std::cerr << "lumivex-dap: cannot write to the client: " << std::strerror(errno)
+                      << "\n";
+        }
+    };
+
+    Dap::TFrameReader Reader;
+    Dap::TAdapter Adapter(Options, Send, std::cerr);
+    auto Take = [&](const Dap::TFrame& F) {
+        if (F.Broken()) {
+            if (Log)
+                *Log << "--> (skipped) " << F.Error << std::endl;
+            Adapter.Broken(F.Error);
+            return;
+        }
+        if (Log)
+            *Log << "--> " << F.Body << std::endl;
+        Adapter.Receive(F.Body);
+    };
+    char Buffer[65536];
+    while (!Adapter.Finished() && !WriteFailed) {
+        ssize_t N = ::read(STDIN_FILENO, Buffer, sizeof Buffer);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0) {
+            if (N < 0)
+                std::cerr << "lumivex-dap: cannot read the input: " << std::strerror(errno) << "\n";
+            if (auto F = Reader.Finish())
+                Take(*F);
+            Adapter.InputEnded();
+            break;
+        }
+        Reader.Feed(std::string_view(Buffer, static_cast<std::size_t>(N)));
+        while (!Adapter.Finished() && !WriteFailed)
+            if (auto F = Reader.Next())
+                Take(*F);
+            else
+                break;
+    }
+    return WriteFailed ? ExitFailed : 0;
+}
