@@ -235,7 +235,7 @@ void TAdapter::Proceed(TExecution What) {
         SendOutput();
         Console(std::string("lumivex-dap: ") + E.what());
         if (Session->Ended() || !Session->ProgramRunning()) {
-            Terminate(false);
+            Terminate();
             return;
         }
         // gdb refused (finish in the outermost frame): the program stays where it was.
@@ -260,12 +260,12 @@ void TAdapter::ReportStop(const Debugger::TStopEvent& Stop, TExecution What) {
     SendWindowChanges();
     if (!Lost.empty()) {
         Console("lumivex-dap: " + Lost);
-        Terminate(false);
+        Terminate();
         return;
     }
     if (Stop.Reason == TReason::Exited) {
         SendEvent("exited", {{"exitCode", Stop.ExitCode}});
-        Terminate(false);
+        Terminate();
         return;
     }
     TJson Body = {{"threadId", 1}, {"allThreadsStopped", true}};
@@ -291,16 +291,20 @@ void TAdapter::ReportStop(const Debugger::TStopEvent& Stop, TExecution What) {
     SendEvent("stopped", std::move(Body));
 }
 
-void TAdapter::Terminate(bool Finish) {
-    if (FHost)
+void TAdapter::Terminate() {
+    if (FHost) {
         FHost->Ide().StopDebugging();
-    if (FHost)
         SendWindowChanges();
+    }
     if (!FTerminated)
         SendEvent("terminated");
     FTerminated = true;
-    if (Finish)
-        FFinished = true;
+}
+
+void TAdapter::Disconnect() {
+    if (FHost)
+        FHost->Ide().StopDebugging();
+    FFinished = true;
 }
 
 void TAdapter::SendOutput() {
@@ -314,9 +318,13 @@ void TAdapter::SendOutput() {
         return;
     In.seekg(static_cast<std::streamoff>(FOutputRead));
     std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    FOutputRead += Text.size();
+    // gdb says on the program's terminal that a file is none; that is not the program's.
+    constexpr std::string_view GdbWarning = "&\"warning: GDB: Failed to set controlling terminal";
+    if (Text.starts_with(GdbWarning))
+        Text.erase(0, Text.find('\n') == std::string::npos ? Text.size() : Text.find('\n') + 1);
     if (Text.empty())
         return;
-    FOutputRead += Text.size();
     SendEvent("output", {{"category", "stdout"}, {"output", Text}});
 }
 

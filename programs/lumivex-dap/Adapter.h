@@ -74,7 +74,10 @@ public:
     void Configure();
     // Runs the program on and reports where it stopped, or its end.
     void Proceed(TExecution What);
-    void Terminate(bool Finish);
+    // gdb and the program end; the terminated event goes out once.
+    void Terminate();
+    // Everything ends, quietly; nothing more is read.
+    void Disconnect();
     const TLaunchArguments* Launched() const { return FLaunch ? &*FLaunch : nullptr; }
 
     // Frames are numbered from 1 (0 stands for none in the protocol): level + 1.

@@ -72,13 +72,14 @@ TJson ConfigurationDone(TAdapter& A, const TArguments&) {
 }
 
 TJson Terminate(TAdapter& A, const TArguments&) {
-    A.After([&A] { A.Terminate(false); });
+    A.After([&A] { A.Terminate(); });
     return nullptr;
 }
 
 TJson Disconnect(TAdapter& A, const TArguments&) {
-    // We started the program: it ends with the session, whatever the client asks.
-    A.After([&A] { A.Terminate(true); });
+    // We started the program: it ends with the session, whatever the client asks, and
+    // before the answer, since a client may end us once it has it.
+    A.Disconnect();
     return nullptr;
 }
 

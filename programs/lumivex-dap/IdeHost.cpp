@@ -145,8 +145,13 @@ void TIdeHost::OpenMenuOver(VirtualTrees::PVirtualNode Node) {
     auto* Menu = W.PopupMenu();
     if (Menu == nullptr)
         throw std::invalid_argument("the watch list has no context menu");
-    // A right click focuses the row under the mouse before the menu opens over it.
-    W.WatchTree()->SetFocusedNode(Node);
+    // A right click focuses the row under the mouse before the menu opens over it; the
+    // plug-in sets its check marks as the focus comes to a row, so a row that has it
+    // already gets it anew, as after a click elsewhere.
+    auto* Tree = W.WatchTree();
+    if (Tree->FocusedNode() == Node)
+        Tree->SetFocusedNode(nullptr);
+    Tree->SetFocusedNode(Node);
     Idle();
     auto P = W.WatchTree()->ClientToScreen({10, 10});
     Menu->Popup(P.X, P.Y);
