@@ -74,8 +74,13 @@ void TAdapter::Dispatch(const TRequest& Request) {
             throw EArgumentError("unknown request '" + Request.Command + "'");
         if ((Row->Needs & NeedsLaunch) != 0 && Session() == nullptr)
             throw EArgumentError(Request.Command + ": no program is being debugged (launch one)");
-        if ((Row->Needs & NeedsStopped) != 0)
-            Stopped();
+        if ((Row->Needs & NeedsStopped) != 0) {
+            try {
+                Stopped();
+            } catch (const EArgumentError& E) {
+                throw EArgumentError(Request.Command + ": " + E.what());
+            }
+        }
         TArguments Arguments(Request);
         Answer = Response(Request, Row->Run(*this, Arguments));
     } catch (const std::exception& E) {

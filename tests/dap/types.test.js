@@ -1,1 +1,66 @@
 'use strict';
+// A program started at its entry, stepped into and out of a routine, and every kind
+// of value the engine shows as a variable: records, arrays from 0, sets by their
+// members, enumerations, Booleans, floats, and hexadecimal on request.
+
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { test } = require('node:test');
+const { Session, ENGINE_PROGRAMS } = require('./support');
+
+const TYPES = path.join(ENGINE_PROGRAMS, 'Types.pas');
+
+test('the entry, steps into and out of a routine, and the values of every kind', async t => {
+    const s = new Session('types');
+    t.after(() => s.kill());
+    await s.start();
+
+    await t.test('stopOnEntry stops at the main block\'s first line', async () => {
+        const stop = await s.launchTo({ program: TYPES, stopOnEntry: true, ide: '2006' });
+        assert.equal(stop.body.reason, 'entry');
+        const r = await s.dc.stackTraceRequest({ threadId: 1 });
+        assert.deepEqual([r.body.stackFrames[0].name, r.body.stackFrames[0].line], ['Types', 66]);
+    });
+
+    await t.test('step in enters the routine, step out leaves it', async () => {
+        await s.step('stepIn');
+        let r = await s.dc.stackTraceRequest({ threadId: 1 });
+        assert.deepEqual(r.body.stackFrames.map(f => f.name), ['Fill', 'Types']);
+        await s.step('stepOut');
+        r = await s.dc.stackTraceRequest({ threadId: 1 });
+        assert.deepEqual(r.body.stackFrames.map(f => [f.name, f.line]), [['Types', 67]]);
+    });
+
+    await t.test('globals of every kind, with their parts', async () => {
+        const vars = await s.variables(await s.scope(1, 'Globals'));
+        const byName = Object.fromEntries(vars.map(v => [v.name, v]));
+        const value = name => byName[name].value;
+        assert.equal(value('Color'), 'clGreen');
+        assert.equal(value('Done'), 'True');
+        assert.equal(value('Ratio'), '0.1');
+        assert.equal(value('Count'), '-7');
+        assert.equal(value('Nothing'), 'nil');
+        assert.equal(value('Point'), "(X: 1; Y: 2; Name: 'pt')");
+        assert.deepEqual(await s.values(byName.Point.variablesReference),
+                         { X: '1', Y: '2', Name: "'pt'" });
+        assert.equal(value('Numbers'), '(1, 2, 255)');
+        assert.equal(byName.Numbers.indexedVariables, 3);
+        assert.deepEqual(await s.values(byName.Numbers.variablesReference,
+                                        { format: { hex: true } }),
+                         { '[0]': '$1', '[1]': '$2', '[2]': '$FF' });
+        assert.equal(value('Colors'), '[clRed, clBlue]');
+        assert.deepEqual(Object.values(await s.values(byName.Colors.variablesReference)),
+                         ['clRed', 'clBlue']);
+        const hex = await s.variables(await s.scope(1, 'Globals'), { format: { hex: true } });
+        assert.equal(hex.find(v => v.name === 'Count').value, '$FFFFFFF9');
+    });
+
+    await t.test('the modifiers of the Evaluate/Modify dialog', async () => {
+        assert.equal((await s.evaluate('Numbers,X', 'repl')).result, '($1, $2, $FF)');
+        assert.equal((await s.evaluate('Count', 'repl', { format: { hex: true } })).result,
+                     '$FFFFFFF9');
+        assert.equal((await s.evaluate('Letter,D', 'repl')).result, '90');
+        assert.equal((await s.evaluate('When,T', 'repl')).result, '1/1/2008 6:00:00 PM');
+        await s.finish();
+    });
+});
