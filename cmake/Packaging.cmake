@@ -10,7 +10,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 Modifiers button to the Evaluate/Modify dialog of the Delphi 2005, 2006 and 2007 IDE. \
 This package holds its three package modules, the substitute host they run on, \
 lumivex-ide (an emulated IDE that loads them and shows the debugger's windows in the \
-terminal) and lumivex-convert (the plug-in's conversions as a filter).")
+terminal), lumivex-dap (the same IDE as a Debug Adapter Protocol server, for editors) \
+and lumivex-convert (the plug-in's conversions as a filter).")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR TGZ DEB)

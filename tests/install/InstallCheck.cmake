@@ -1,7 +1,8 @@
 # Installs the build (MODE prefix), or makes and unpacks its .tar.gz (archive) or its
 # .deb (deb), and checks what a user gets: the layout, the programs run from another
 # working directory, the man pages read by man.
-#   BUILD_DIR WORK CPACK VERSION  BINDIR LIBDIR MANDIR DOCDIR COMPLETIONDIR (relative)
+#   BUILD_DIR WORK CPACK VERSION  BINDIR LIBDIR MANDIR DOCDIR COMPLETIONDIR DATADIR (relative)
+#   DAP  whether lumivex-dap is built;  VSIX  the editor extension's package, when made
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/elsewhere")
 
@@ -76,6 +77,18 @@ endif()
 
 # The layout: programs in bin, every library in the private folder and none beside it.
 set(Private "${Root}/${LIBDIR}/lumivex")
+set(Expected lumivex-convert lumivex-ide)
+set(Pages lumivex-ide lumivex-convert)
+set(Optional "")
+if(DAP)
+    list(APPEND Expected lumivex-dap)
+    list(APPEND Pages lumivex-dap)
+    list(APPEND Optional "${BINDIR}/lumivex-dap" "${MANDIR}/man1/lumivex-dap.1")
+endif()
+if(VSIX)
+    get_filename_component(VsixName "${VSIX}" NAME)
+    list(APPEND Optional "${DATADIR}/lumivex/${VsixName}")
+endif()
 foreach(File
         "${BINDIR}/lumivex-ide" "${BINDIR}/lumivex-convert"
         "${LIBDIR}/lumivex/Lumivex90.so" "${LIBDIR}/lumivex/Lumivex100.so"
@@ -85,7 +98,7 @@ foreach(File
         "${COMPLETIONDIR}/lumivex-ide" "${COMPLETIONDIR}/lumivex-convert"
         "${DOCDIR}/README.md" "${DOCDIR}/LICENSE" "${DOCDIR}/CHANGELOG.md"
         "${DOCDIR}/examples/demo.ide" "${DOCDIR}/examples/debug.ide"
-        "${DOCDIR}/examples/Greeting.pas")
+        "${DOCDIR}/examples/Greeting.pas" ${Optional})
     if(NOT EXISTS "${Root}/${File}")
         problem("missing: ${File}")
     endif()
@@ -96,14 +109,15 @@ if(NOT Public STREQUAL "lumivex")
 endif()
 file(GLOB Programs RELATIVE "${Root}/${BINDIR}" "${Root}/${BINDIR}/*")
 list(SORT Programs)
-if(NOT Programs STREQUAL "lumivex-convert;lumivex-ide")
-    problem("${BINDIR} holds other than the two programs: ${Programs}")
+list(SORT Expected)
+if(NOT Programs STREQUAL Expected)
+    problem("${BINDIR} holds other than the programs ${Expected}: ${Programs}")
 endif()
 
 # The programs find their libraries relative to themselves, not in the build tree.
 find_program(Readelf readelf)
 if(Readelf)
-    foreach(Program lumivex-ide lumivex-convert)
+    foreach(Program IN LISTS Expected)
         run(Dynamic "${Readelf}" -d "${Root}/${BINDIR}/${Program}")
         if(NOT Dynamic_OUT MATCHES "R(UN)?PATH[^\n]*\\[\\$ORIGIN/[^]:]*lumivex\\]")
             problem("${Program} has no RUNPATH relative to itself:\n${Dynamic_OUT}")
@@ -126,6 +140,13 @@ if(NOT Version_OUT MATCHES "^lumivex-ide ${VERSION}\n")
     problem("lumivex-ide --version: ${Version_OUT}${Version_ERR}")
 endif()
 
+if(DAP)
+    run(DapVersion "${Root}/${BINDIR}/lumivex-dap" --version)
+    if(NOT DapVersion_OUT MATCHES "^lumivex-dap ${VERSION}\n")
+        problem("lumivex-dap --version: ${DapVersion_OUT}${DapVersion_ERR}")
+    endif()
+endif()
+
 # lumivex-convert as the README shows it.
 foreach(Case
         "datetime^^39448.75~1/1/2008 6:00:00 PM\n"
@@ -144,7 +165,7 @@ endforeach()
 # The man pages read without a warning.
 find_program(Man man)
 if(Man)
-    foreach(Page lumivex-ide lumivex-convert)
+    foreach(Page IN LISTS Pages)
         run(Read ${CMAKE_COMMAND} -E env MANWIDTH=80 "${Man}" --warnings -l -P cat
                  "${Root}/${MANDIR}/man1/${Page}.1")
         if(NOT Read_STATUS EQUAL 0 OR NOT Read_OUT MATCHES "NAME\n +${Page} " OR

@@ -4,11 +4,12 @@
 # that a command added to the table but not to the page fails here.
 #   PROGRAM  the program;  PAGE  the roff source of its page
 #   COMMANDS what --help lists after "Commands:": "scenario" (lumivex-ide's table,
-#            described in the page's SCENARIO COMMANDS) or "subcommands" (COMMANDS)
+#            described in the page's SCENARIO COMMANDS), "subcommands" (COMMANDS) or
+#            "none" (a program of options alone)
 cmake_policy(VERSION 3.25)
 
-if(NOT COMMANDS MATCHES "^(scenario|subcommands)$")
-    message(FATAL_ERROR "COMMANDS must be scenario or subcommands")
+if(NOT COMMANDS MATCHES "^(scenario|subcommands|none)$")
+    message(FATAL_ERROR "COMMANDS must be scenario, subcommands or none")
 endif()
 get_filename_component(Name "${PROGRAM}" NAME)
 
@@ -74,7 +75,10 @@ foreach(Line IN LISTS HelpLines)
 endforeach()
 set(Kinds Subcommands Options)
 set(Sections COMMANDS OPTIONS)
-if(COMMANDS STREQUAL "scenario")
+if(COMMANDS STREQUAL "none")
+    set(Kinds Options)
+    set(Sections OPTIONS)
+elseif(COMMANDS STREQUAL "scenario")
     list(APPEND Kinds Usages)
     list(APPEND Sections SCENARIO_COMMANDS)
 endif()
