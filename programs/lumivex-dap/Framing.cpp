@@ -1,6 +1,7 @@
 #include "Framing.h"
 
 #include <charconv>
+#include <utility>
 
 namespace Dap {
 
@@ -60,23 +61,40 @@ void TFrameReader::Feed(std::string_view Bytes) {
     FBuffer.append(Bytes);
 }
 
-TFrame TFrameReader::Skip(std::string Why) {
+TFrame TFrameReader::Skip(std::string Why, std::size_t HeaderEnd) {
     // A message's header starts with its length, as every client writes it; the next
-    // one is where reading can start again.
-    std::size_t Next = FBuffer.find(LengthField, FStart + 1);
-    if (Next == std::string::npos) {
-        // A field name cut at the end of what came may be completed by what comes.
-        std::size_t Keep = std::min(Pending(), LengthField.size() - 1);
-        Next = FBuffer.size() - Keep;
-        while (Next < FBuffer.size() &&
-               !std::string_view(LengthField).starts_with(std::string_view(FBuffer).substr(Next)))
-            ++Next;
-    }
-    FStart = Next;
+    // one is where reading can start again. A header that starts with its length has
+    // its other lines as its own (a second length among them); one that starts with
+    // junk may have a whole header after the junk.
+    bool OwnLines =
+        HeaderEnd != std::string::npos &&
+        SameLetters(std::string_view(FBuffer).substr(FStart, LengthField.size()), LengthField);
+    FStart = OwnLines ? HeaderEnd : FStart + 1;
+    FResync = true;
     return TFrame{{}, std::move(Why)};
 }
 
+bool TFrameReader::Resynchronize() {
+    // Looked for in what has come so far, whatever pieces it came in, so that where
+    // reading starts again does not depend on them.
+    std::size_t Next = FBuffer.find(LengthField, FStart);
+    if (Next != std::string::npos) {
+        FStart = Next;
+        FResync = false;
+        return true;
+    }
+    // A field name cut at the end of what came may be completed by what comes.
+    std::size_t Keep = std::min(Pending(), LengthField.size() - 1);
+    FStart = FBuffer.size() - Keep;
+    while (FStart < FBuffer.size() &&
+           !std::string_view(LengthField).starts_with(std::string_view(FBuffer).substr(FStart)))
+        ++FStart;
+    return false;
+}
+
 std::optional<TFrame> TFrameReader::Next() {
+    if (FResync && !Resynchronize())
+        return std::nullopt;
     // Blank lines between messages are no message.
     while (FStart < FBuffer.size() && (FBuffer[FStart] == '\r' || FBuffer[FStart] == '\n'))
         ++FStart;
@@ -90,6 +108,7 @@ std::optional<TFrame> TFrameReader::Next() {
                         " bytes: " + Shown(Rest));
         return std::nullopt;
     }
+    const std::size_t BrokenEnd = FStart + End;
     if (End > MaxHeader)
         return Skip("a header longer than " + std::to_string(MaxHeader) + " bytes: " + Shown(Rest));
     std::string_view Header = Rest.substr(0, End);
@@ -100,7 +119,7 @@ std::optional<TFrame> TFrameReader::Next() {
         At = LineEnd + 2;
         std::size_t Colon = Line.find(':');
         if (Colon == std::string_view::npos || Colon == 0)
-            return Skip("a header line that is no \"Name: value\": " + Shown(Line));
+            return Skip("a header line that is no \"Name: value\": " + Shown(Line), BrokenEnd);
         std::string_view Name = Line.substr(0, Colon);
         std::string_view Value = Trim(Line.substr(Colon + 1));
         if (!SameLetters(Name, LengthField))
@@ -108,16 +127,17 @@ std::optional<TFrame> TFrameReader::Next() {
         std::size_t N = 0;
         auto [P, Ec] = std::from_chars(Value.data(), Value.data() + Value.size(), N);
         if (Value.empty() || Ec != std::errc() || P != Value.data() + Value.size())
-            return Skip("a Content-Length that is no number: " + Shown(Line));
+            return Skip("a Content-Length that is no number: " + Shown(Line), BrokenEnd);
         if (N > MaxBody)
             return Skip("a Content-Length of " + std::string(Value) + " bytes, more than " +
-                        std::to_string(MaxBody));
+                            std::to_string(MaxBody),
+                        BrokenEnd);
         if (Length && *Length != N)
-            return Skip("two different Content-Length fields: " + Shown(Header));
+            return Skip("two different Content-Length fields: " + Shown(Header), BrokenEnd);
         Length = N;
     }
     if (!Length)
-        return Skip("a header without Content-Length: " + Shown(Header));
+        return Skip("a header without Content-Length: " + Shown(Header), BrokenEnd);
     std::size_t BodyStart = End + HeaderEnd.size();
     if (Rest.size() - BodyStart < *Length)
         return std::nullopt;
@@ -130,7 +150,9 @@ std::optional<TFrame> TFrameReader::Finish() {
     std::string Rest = FBuffer.substr(FStart);
     FBuffer.clear();
     FStart = 0;
-    if (Rest.find_first_not_of("\r\n \t") == std::string::npos)
+    // What was skipped has been reported already.
+    bool Skipping = std::exchange(FResync, false);
+    if (Skipping || Rest.find_first_not_of("\r\n \t") == std::string::npos)
         return std::nullopt;
     return TFrame{{}, "the input ended inside a message: " + Shown(Rest)};
 }

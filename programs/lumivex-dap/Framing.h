@@ -35,11 +35,15 @@ public:
     std::size_t Pending() const { return FBuffer.size() - FStart; }
 
 private:
-    // Drops what starts at FStart up to the next "Content-Length" and says why.
-    TFrame Skip(std::string Why);
+    // Says why, and skips what starts at FStart up to the next "Content-Length";
+    // HeaderEnd is where the broken header ends, when that is known.
+    TFrame Skip(std::string Why, std::size_t HeaderEnd = std::string::npos);
+    // Skipping: true once the next "Content-Length" has come and reading starts there.
+    bool Resynchronize();
 
     std::string FBuffer;
     std::size_t FStart = 0; // where the unread bytes begin
+    bool FResync = false;   // skipping to the next "Content-Length"
 };
 
 // The message with its header.

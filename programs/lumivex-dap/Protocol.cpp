@@ -6,7 +6,8 @@ TRequest ReadRequest(std::string_view Body) {
     TJson Message;
     try {
         Message = TJson::parse(Body);
-    } catch (const TJson::parse_error& E) {
+    } catch (const TJson::exception& E) {
+        // A syntax error, or a number out of range ("1e999999"), which is another kind.
         throw EBadRequest(std::string("a message that is no JSON: ") + E.what());
     }
     if (!Message.is_object())

@@ -75,6 +75,7 @@ struct TBrokenCase {
     const char* Name;
     std::string Input;
     std::string Reason; // the start of the reported reason
+    friend void PrintTo(const TBrokenCase& C, std::ostream* Out) { *Out << C.Name; }
 };
 
 class BrokenHeader : public testing::TestWithParam<TBrokenCase> {};
@@ -100,10 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
                     TBrokenCase{"TwoLengths", "Content-Length: 2\r\nContent-Length: 3\r\n\r\n",
                                 "two different Content-Length fields"},
                     TBrokenCase{"LineWithoutColon", "hello\r\n\r\n", "a header line that is no"},
-                    TBrokenCase{"JunkBeforeHeader", "junk", "a header line that is no"},
-                    TBrokenCase{"HeaderNeverEnds", std::string(TFrameReader::MaxHeader + 10, 'a'),
-                                "a header without its end"}),
+                    TBrokenCase{"JunkBeforeHeader", "junk", "a header without Content-Length"},
+                    TBrokenCase{"JunkLineBeforeHeader", "junk\r\n", "a header line that is no"},
+                    TBrokenCase{"HeaderTooLong", std::string(TFrameReader::MaxHeader + 10, 'a'),
+                                "a header longer than 8192 bytes"}),
     [](const testing::TestParamInfo<TBrokenCase>& I) { return I.param.Name; });
+
+TEST(Framing, HeaderWithoutItsEndIsSkippedOnceItIsTooLong) {
+    TFrameReader R;
+    R.Feed(std::string(TFrameReader::MaxHeader, 'a'));
+    EXPECT_FALSE(R.Next().has_value());
+    R.Feed("aa");
+    auto F = R.Next();
+    ASSERT_TRUE(F.has_value());
+    EXPECT_TRUE(F->Error.starts_with("a header without its end in 8192 bytes")) << F->Error;
+    R.Feed(One);
+    F = R.Next();
+    ASSERT_TRUE(F.has_value());
+    EXPECT_FALSE(F->Broken()) << F->Error;
+}
 
 TEST(Framing, InputEndingInsideAMessageIsReported) {
     auto Got = Read(One + "Content-Length: 10\r\n\r\n{\"seq\"");
@@ -122,6 +138,7 @@ struct TBadRequestCase {
     std::string Body;
     bool HasSeq; // the error can be answered
     std::string Reason;
+    friend void PrintTo(const TBadRequestCase& C, std::ostream* Out) { *Out << C.Name; }
 };
 
 class BadRequest : public testing::TestWithParam<TBadRequestCase> {};
@@ -142,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBadRequestCase{"InvalidJson", "{\"seq\": 3, \"type\": ", false,
                         "a message that is no JSON"},
         TBadRequestCase{"NotAnObject", "[1, 2]", false, "a message that is no JSON object"},
+        TBadRequestCase{"NumberOutOfRange", "-1e587411", false, "a message that is no JSON"},
         TBadRequestCase{"NoType", R"({"seq":3,"command":"next"})", true, "a message without"},
         TBadRequestCase{"NoCommand", R"({"seq":3,"type":"request"})", true,
                         "a request without a \"command\""},
