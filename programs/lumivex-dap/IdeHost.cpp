@@ -61,8 +61,7 @@ void TIdeHost::Compute(const std::u16string& Expression) {
     std::pair<int, bool> Children{0, false};
     if (Session == nullptr) {
         Display = FIde->Evaluate(Expression);
-    } else if (Debugger::SplitDisplayModifier(Expression).Expression.size() ==
-               Expression.size()) {
+    } else if (Debugger::SplitDisplayModifier(Expression).Expression.size() == Expression.size()) {
         // One question to gdb gives the display and the parts.
         auto V = Session->Inspect(Utf8(Expression), Utf8(Expression));
         Display = V.Display;

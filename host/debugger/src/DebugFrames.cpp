@@ -5,6 +5,7 @@
 
 #include <Debugger/DebugSession.h>
 #include <Debugger/DisplayFormatter.h>
+#include <Debugger/MemoryDump.h>
 
 #include <Rtl/SysUtils.h>
 
