@@ -4,28 +4,28 @@
 //
 // The output grammar, as read here (one record a line; "(gdb)" ends a batch):
 //
-//   output            -> ( out-of-band-record )* [ result-record ] "(gdb)" nl
-//   result-record     -> [ token ] "^" result-class ( "," result )* nl
-//   out-of-band-record-> async-record | stream-record
-//   async-record      -> exec-async-output | status-async-output | notify-async-output
-//   exec-async-output -> [ token ] "*" async-output nl
-//   status-async-output -> [ token ] "+" async-output nl
-//   notify-async-output -> [ token ] "=" async-output nl
-//   async-output      -> async-class ( "," result )*
-//   result-class      -> "done" | "running" | "connected" | "error" | "exit"
-//   async-class       -> "stopped" | "running" | "thread-group-started" | ...
-//   stream-record     -> console-stream-output | target-stream-output | log-stream-output
+//   output                -> ( out-of-band-record )* [ result-record ] "(gdb)" nl
+//   result-record         -> [ token ] "^" result-class ( "," result )* nl
+//   out-of-band-record    -> async-record | stream-record
+//   async-record          -> exec-async-output | status-async-output | notify-async-output
+//   exec-async-output     -> [ token ] "*" async-output nl
+//   status-async-output   -> [ token ] "+" async-output nl
+//   notify-async-output   -> [ token ] "=" async-output nl
+//   async-output          -> async-class ( "," result )*
+//   result-class          -> "done" | "running" | "connected" | "error" | "exit"
+//   async-class           -> "stopped" | "running" | "thread-group-started" | ...
+//   stream-record         -> console-stream-output | target-stream-output | log-stream-output
 //   console-stream-output -> "~" c-string nl
 //   target-stream-output  -> "@" c-string nl
 //   log-stream-output     -> "&" c-string nl
-//   result            -> variable "=" value
-//   variable          -> string (any characters but = , { } [ ] ")
-//   value             -> const | tuple | list
-//   const             -> c-string
-//   tuple             -> "{}" | "{" result ( "," result )* "}"
-//   list              -> "[]" | "[" value ( "," value )* "]" | "[" result ( "," result )* "]"
-//   token             -> any sequence of digits
-//   nl                -> LF | CR LF
+//   result                -> variable "=" value
+//   variable              -> string (any characters but = , { } [ ] ")
+//   value                 -> const | tuple | list
+//   const                 -> c-string
+//   tuple                 -> "{}" | "{" result ( "," result )* "}"
+//   list                  -> "[]" | "[" value ( "," value )* "]" | "[" result ( "," result )* "]"
+//   token                 -> any sequence of digits
+//   nl                    -> LF | CR LF
 //
 // Any class is taken, not only those listed: gdb adds classes between versions. A
 // stream record takes no token.
