@@ -8,6 +8,7 @@
 #include <u_LumivexHandler.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -247,6 +248,8 @@ int Run(int Argc, char** Argv) {
 } // namespace
 
 int main(int Argc, char** Argv) {
+    // Output that cannot be written, a closed pipe among them, is reported with status 1.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         return Run(Argc, Argv);
     } catch (const TUsageError& E) {

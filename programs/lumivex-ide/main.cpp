@@ -153,6 +153,8 @@ void EndCleanlyOnSignals() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed output, or a child that has gone, is an error to report, not our end.
+    ::signal(SIGPIPE, SIG_IGN);
     EndCleanlyOnSignals();
     Scenario::TRunOptions Options;
     Options.PackageDir = DefaultPackageDir();

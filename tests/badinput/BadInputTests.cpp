@@ -403,4 +403,24 @@ TEST(HundredMegabytes, IdeRunsTheCommandsAroundThePadding) {
     EXPECT_TRUE(R.Out == Reference.Out) << "the output differs from the run without the padding";
 }
 
+// Output into a pipe whose reader has gone (`| head` that has had enough): an error
+// named like any other, status 1, not the end of the program by SIGPIPE.
+class ClosedOutput : public testing::TestWithParam<TProgram> {};
+
+TEST_P(ClosedOutput, IsReported) {
+    TChildRequest R;
+    R.Program = ProgramPath(GetParam());
+    R.Args = {"--version"};
+    R.OutputClosed = true;
+    TChildRun Run = RunChild(R);
+    EXPECT_EQ(Run.ExitStatus, 1);
+    std::string Name = GetParam() == TProgram::Convert ? "lumivex-convert" : "lumivex-ide";
+    EXPECT_EQ(Run.Err, Name + ": cannot write standard output: Broken pipe\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ClosedOutput, testing::Values(TProgram::Convert, TProgram::Ide),
+                         [](const auto& Info) {
+                             return Info.param == TProgram::Convert ? "Convert" : "Ide";
+                         });
+
 } // namespace

@@ -57,6 +57,7 @@ struct TChildRequest {
     std::string InputFrom;                  // a file opened as standard input instead of Input
     TOutputSink Sink;                       // receives standard output instead of TChildRun::Out
     std::string OutputTo;                   // a file opened as standard output instead
+    bool OutputClosed = false;              // standard output a pipe whose reader has gone
     std::filesystem::path WorkingDirectory; // empty: the test's
     std::chrono::milliseconds Bound{60'000};
 };
@@ -157,6 +158,8 @@ inline TChildRun RunChild(const TChildRequest& R) {
     }
     TFd InWrite(In[1]), OutRead(Out[0]), ErrRead(Err[0]);
     TFd InRead(In[0]), OutWrite(Out[1]), ErrWrite(Err[1]);
+    if (R.OutputClosed)
+        OutRead.Close();
 
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
@@ -185,9 +188,20 @@ inline TChildRun RunChild(const TChildRequest& R) {
     auto Argv = Pointers(Args);
     auto Envp = Pointers(Env);
 
+    // As a shell starts it: SIGPIPE at its default, whatever the test does with it.
+    posix_spawnattr_t Attributes;
+    posix_spawnattr_init(&Attributes);
+    sigset_t Default;
+    sigemptyset(&Default);
+    sigaddset(&Default, SIGPIPE);
+    posix_spawnattr_setsigdefault(&Attributes, &Default);
+    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t Pid = -1;
-    const int Spawned = ::posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
+    const int Spawned =
+        ::posix_spawn(&Pid, Argv[0], &Actions, &Attributes, Argv.data(), Envp.data());
     posix_spawn_file_actions_destroy(&Actions);
+    posix_spawnattr_destroy(&Attributes);
     InRead.Close();
     OutWrite.Close();
     ErrWrite.Close();

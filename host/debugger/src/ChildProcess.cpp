@@ -1,9 +1,13 @@
 #include <Debugger/ChildProcess.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -43,7 +47,262 @@ int MillisecondsUntil(TDeadline Deadline) {
     return Left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(Left.count(), 60'000));
 }
 
+// A write to a child that has gone raises SIGPIPE for the writing thread. It is blocked
+// around the write and, when the write raised it, taken: the program's own choice for
+// SIGPIPE (its default, to end it) stays for its own output.
+class TSigPipeBlocked {
+public:
+    TSigPipeBlocked() {
+        sigemptyset(&FPipe);
+        sigaddset(&FPipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &FPipe, &FOld);
+        sigset_t Pending;
+        sigemptyset(&Pending);
+        ::sigpending(&Pending);
+        FWasPending = sigismember(&Pending, SIGPIPE) == 1;
+    }
+    ~TSigPipeBlocked() {
+        if (FRaised && !FWasPending) {
+            timespec Zero = {};
+            int R;
+            do
+                R = ::sigtimedwait(&FPipe, nullptr, &Zero);
+            while (R < 0 && errno == EINTR);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+    }
+    TSigPipeBlocked(const TSigPipeBlocked&) = delete;
+    TSigPipeBlocked& operator=(const TSigPipeBlocked&) = delete;
+    void Raised() { FRaised = true; }
+
+private:
+    sigset_t FPipe;
+    sigset_t FOld;
+    bool FWasPending = false;
+    bool FRaised = false;
+};
+
+// ---- Process groups, async-signal-safe ---------------------------------------------
+
+long long MonotonicMilliseconds() noexcept {
+    timespec Now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &Now);
+    return static_cast<long long>(Now.tv_sec) * 1000 + Now.tv_nsec / 1'000'000;
+}
+
+// Digits of a pid, without an allocation.
+bool ReadPid(const char* Text, pid_t& Pid) noexcept {
+    long long N = 0;
+    if (*Text == '\0')
+        return false;
+    for (; *Text != '\0'; ++Text) {
+        if (*Text < '0' || *Text > '9' || N > 100'000'000)
+            return false;
+        N = N * 10 + (*Text - '0');
+    }
+    Pid = static_cast<pid_t>(N);
+    return N > 0;
+}
+
+struct TStat {
+    char State = 0;
+    pid_t Group = 0;
+    pid_t Session = 0;
+};
+
+// "pid (name) state ppid pgrp session ...": the name may hold anything, so the fields
+// are read after its last ')'. No allocation, for a signal handler.
+bool ReadStat(pid_t Pid, TStat& Stat) noexcept {
+    char Path[32] = "/proc/";
+    char Digits[16];
+    int N = 0;
+    for (pid_t P = Pid; P > 0 && N < 15; P /= 10)
+        Digits[N++] = static_cast<char>('0' + P % 10);
+    int At = 6;
+    while (N > 0)
+        Path[At++] = Digits[--N];
+    for (const char* Tail = "/stat"; *Tail != '\0';)
+        Path[At++] = *Tail++;
+    Path[At] = '\0';
+    int Fd = ::open(Path, O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        return false;
+    char Buffer[512];
+    ssize_t Got = ::read(Fd, Buffer, sizeof Buffer - 1);
+    ::close(Fd);
+    if (Got <= 0)
+        return false;
+    Buffer[Got] = '\0';
+    const char* Close = nullptr;
+    for (ssize_t I = 0; I < Got; ++I)
+        if (Buffer[I] == ')')
+            Close = Buffer + I;
+    if (Close == nullptr || Close[1] != ' ' || Close[2] == '\0')
+        return false;
+    const char* P = Close + 2;
+    Stat.State = *P++;
+    long long Fields[3] = {0, 0, 0}; // ppid, pgrp, session
+    for (long long& F : Fields) {
+        if (*P++ != ' ')
+            return false;
+        bool Negative = *P == '-';
+        if (Negative)
+            ++P;
+        if (*P < '0' || *P > '9')
+            return false;
+        while (*P >= '0' && *P <= '9')
+            F = F * 10 + (*P++ - '0');
+        if (Negative)
+            F = -F;
+    }
+    Stat.Group = static_cast<pid_t>(Fields[1]);
+    Stat.Session = static_cast<pid_t>(Fields[2]);
+    return true;
+}
+
+bool InGroup(pid_t Pid, pid_t Group, pid_t Session) noexcept {
+    TStat Stat;
+    // A zombie is dead already; only whoever waits for it can take it away.
+    return ReadStat(Pid, Stat) && Stat.Group == Group && Stat.Session == Session &&
+           Stat.State != 'Z' && Stat.State != 'X';
+}
+
+int PidFdOpen(pid_t Pid) noexcept {
+    return static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
+}
+
+bool PidFdSignal(int Fd, int Signal) noexcept {
+    return ::syscall(SYS_pidfd_send_signal, Fd, Signal, nullptr, 0U) == 0;
+}
+
+// One pass over /proc: every member of the group signalled through a pidfd, which is
+// kept in Waits (up to Capacity) for the caller to wait on. Returns how many.
+int SignalGroupMembers(pid_t Group, pid_t Session, int Signal, int* Waits, int Capacity,
+                       int& Waiting) noexcept {
+    int Dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Dir < 0)
+        return 0;
+    const pid_t Self = ::getpid();
+    int Signalled = 0;
+    alignas(dirent64) char Buffer[4096];
+    for (;;) {
+        ssize_t N = ::getdents64(Dir, Buffer, sizeof Buffer);
+        if (N <= 0)
+            break;
+        for (ssize_t At = 0; At < N;) {
+            const auto* Entry = reinterpret_cast<const dirent64*>(Buffer + At);
+            At += Entry->d_reclen;
+            pid_t Pid = 0;
+            if (!ReadPid(Entry->d_name, Pid) || Pid == Self || !InGroup(Pid, Group, Session))
+                continue;
+            // Seen in the group, then held by a pidfd and seen there again: the pidfd is
+            // of that member, and a signal through it reaches no other process.
+            int Fd = PidFdOpen(Pid);
+            if (Fd < 0)
+                continue;
+            if (InGroup(Pid, Group, Session) && PidFdSignal(Fd, Signal)) {
+                ++Signalled;
+                if (Waiting < Capacity) {
+                    Waits[Waiting++] = Fd;
+                    continue;
+                }
+            }
+            ::close(Fd);
+        }
+    }
+    ::close(Dir);
+    return Signalled;
+}
+
 } // namespace
+
+// ---- Groups ended at a signal ------------------------------------------------------
+
+namespace {
+
+struct TEndSlot {
+    std::atomic<int> State{0}; // 0 free, 1 being written, 2 live
+    std::atomic<pid_t> Group{0};
+    std::atomic<pid_t> Session{0};
+    std::atomic<int> Signal{0};
+};
+constexpr int MaxEndSlots = 64;
+TEndSlot EndSlots[MaxEndSlots];
+
+} // namespace
+
+TEndOnSignal::TEndOnSignal(pid_t Group, pid_t Session, int Signal) {
+    for (int I = 0; I < MaxEndSlots && FSlot < 0; ++I) {
+        int Free = 0;
+        if (!EndSlots[I].State.compare_exchange_strong(Free, 1))
+            continue;
+        EndSlots[I].Group.store(Group);
+        EndSlots[I].Session.store(Session);
+        EndSlots[I].Signal.store(Signal);
+        EndSlots[I].State.store(2);
+        FSlot = I;
+    }
+}
+
+TEndOnSignal::~TEndOnSignal() {
+    if (FSlot >= 0)
+        EndSlots[FSlot].State.store(0);
+}
+
+void EndChildGroupsNow() noexcept {
+    // The debuggees first: gdb, ended next, would otherwise leave what they forked.
+    for (bool Debuggees : {true, false}) {
+        for (auto& Slot : EndSlots) {
+            if (Slot.State.load() != 2)
+                continue;
+            pid_t Group = Slot.Group.load();
+            pid_t Session = Slot.Session.load();
+            if (Debuggees && Session != 0)
+                EndProcessGroupNow(Group, Session, Slot.Signal.load());
+            else if (!Debuggees && Session == 0)
+                ::kill(-Group, Slot.Signal.load());
+        }
+    }
+}
+
+int EndProcessGroupNow(pid_t Group, pid_t Session, int Signal) noexcept {
+    // Never our own group: that would end us.
+    if (Group <= 1 || Group == ::getpgrp())
+        return 0;
+    int Total = 0;
+    // A member may fork while it is ended: the next pass finds what it started.
+    for (int Pass = 0; Pass < 4; ++Pass) {
+        constexpr int Capacity = 64;
+        int Waits[Capacity];
+        int Waiting = 0;
+        int Signalled = SignalGroupMembers(Group, Session, Signal, Waits, Capacity, Waiting);
+        Total += Signalled;
+        // Each exit waited for, 500 ms in all.
+        const long long Until = MonotonicMilliseconds() + 500;
+        for (int I = 0; I < Waiting; ++I) {
+            pollfd P = {Waits[I], POLLIN, 0};
+            for (;;) {
+                long long Left = Until - MonotonicMilliseconds();
+                int R = ::poll(&P, 1, Left > 0 ? static_cast<int>(Left) : 0);
+                if (!(R < 0 && errno == EINTR))
+                    break;
+            }
+            ::close(Waits[I]);
+        }
+        if (Signalled == 0)
+            break;
+    }
+    return Total;
+}
+
+bool ProcessGroupOf(pid_t Pid, pid_t& Group, pid_t& Session) {
+    TStat Stat;
+    if (!ReadStat(Pid, Stat))
+        return false;
+    Group = Stat.Group;
+    Session = Stat.Session;
+    return true;
+}
 
 std::string BoundText(std::chrono::milliseconds Bound) {
     auto Ms = Bound.count();
@@ -67,8 +326,7 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErr
                              int DeathSignal) {
     if (Argv.empty() || Argv[0].empty())
         throw EChildProcessError("no program to start");
-    // A write to a child that has gone must be an error, not the end of us.
-    ::signal(SIGPIPE, SIG_IGN);
+    FName = Argv[0];
     TPipe In, Out, Err, Exec;
     std::vector<char*> Args;
     for (const auto& A : Argv)
@@ -104,6 +362,7 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErr
         Place(In.Fd[0], 0);
         Place(Out.Fd[1], 1);
         Place(MergeErrors ? Out.Fd[1] : Err.Fd[1], 2);
+        // Whatever we do with SIGPIPE, the program starts with its default.
         ::signal(SIGPIPE, SIG_DFL);
         // Nothing of ours leaks into the child; the exec-error pipe closes on exec.
         unsigned Keep = static_cast<unsigned>(Exec.Fd[1]);
@@ -127,6 +386,7 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv, bool MergeErr
         FPid = -1;
         throw EChildProcessError("cannot start " + Argv[0] + ": " + std::strerror(ExecError));
     }
+    FEndOnSignal = std::make_unique<TEndOnSignal>(FPid, 0, DeathSignal);
     FInput = In.Take(1);
     FOutput = Out.Take(0);
     FErrors = MergeErrors ? -1 : Err.Take(0);
@@ -147,6 +407,7 @@ void TChildProcess::CloseInput() {
 }
 
 bool TChildProcess::Write(std::string_view Text, TDeadline Deadline) {
+    TSigPipeBlocked Blocked;
     while (!Text.empty() && FInput >= 0) {
         ssize_t N = ::write(FInput, Text.data(), Text.size());
         if (N < 0 && errno == EINTR)
@@ -159,6 +420,8 @@ bool TChildProcess::Write(std::string_view Text, TDeadline Deadline) {
                 return false;
             continue;
         }
+        if (N < 0 && errno == EPIPE)
+            Blocked.Raised();
         if (N <= 0)
             return false;
         Text.remove_prefix(static_cast<std::size_t>(N));
@@ -178,7 +441,7 @@ TChildProcess::TReadResult TChildProcess::Read(std::string& Output, std::string&
             continue;
         if (R <= 0)
             return TReadResult::Timeout;
-        bool GotOutput = false;
+        bool Got = false;
         char Buffer[4096];
         for (int I = 0; I < Count; ++I) {
             if (Fds[I].revents == 0)
@@ -187,12 +450,12 @@ TChildProcess::TReadResult TChildProcess::Read(std::string& Output, std::string&
             ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
             if (N > 0) {
                 (I == 0 ? Output : Errors).append(Buffer, static_cast<std::size_t>(N));
-                GotOutput = GotOutput || I == 0;
+                Got = true;
             } else if (N == 0 || (errno != EAGAIN && errno != EINTR)) {
                 CloseFd(Fd);
             }
         }
-        if (GotOutput)
+        if (Got)
             return TReadResult::Data;
         if (FOutput < 0)
             return TReadResult::Closed;
@@ -205,32 +468,68 @@ TChildProcess::TReadResult TChildProcess::ReadAll(std::string& Output, std::stri
         TReadResult R = Read(Output, Errors, Deadline);
         if (R != TReadResult::Data)
             return R;
+        // A child that writes without end keeps data ready: the deadline holds anyway.
+        if (std::chrono::steady_clock::now() >= Deadline)
+            return TReadResult::Timeout;
     }
 }
 
-void TChildProcess::Reaped(int WaitStatus) {
-    FReaped = true;
-    if (WIFEXITED(WaitStatus)) {
-        FStatus = WEXITSTATUS(WaitStatus);
-    } else if (WIFSIGNALED(WaitStatus)) {
-        FSignal = WTERMSIG(WaitStatus);
-        FStatus = 128 + FSignal;
+void TChildProcess::ReadErrors(std::string& Errors, TDeadline Deadline, std::size_t MaxBytes) {
+    const std::size_t Start = Errors.size();
+    while (FErrors >= 0 && Errors.size() - Start < MaxBytes) {
+        pollfd P = {FErrors, POLLIN, 0};
+        int R = ::poll(&P, 1, MillisecondsUntil(Deadline));
+        if (R < 0 && errno == EINTR)
+            continue;
+        if (R <= 0)
+            return;
+        char Buffer[4096];
+        std::size_t Room = std::min(sizeof Buffer, MaxBytes - (Errors.size() - Start));
+        ssize_t N = ::read(FErrors, Buffer, Room);
+        if (N > 0)
+            Errors.append(Buffer, static_cast<std::size_t>(N));
+        else if (N == 0 || (errno != EAGAIN && errno != EINTR))
+            CloseFd(FErrors);
     }
 }
 
 bool TChildProcess::Exited() {
     if (FPid < 0 || FReaped)
         return true;
-    int Status = 0;
-    pid_t R;
+    siginfo_t Info = {};
+    int R;
     do
-        R = ::waitpid(FPid, &Status, WNOHANG);
+        R = ::waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT);
     while (R < 0 && errno == EINTR);
-    if (R == FPid || (R < 0 && errno == ECHILD)) {
-        Reaped(Status);
+    if (R < 0) {
+        // Reaped by another (SIGCHLD ignored, or a wait of someone else's): the number is
+        // no longer ours to signal, and how the child ended is not known.
+        FWaitError = errno;
+        FReaped = true;
+        FEndOnSignal.reset();
         return true;
     }
-    return false;
+    if (Info.si_pid != FPid)
+        return false;
+    // Exited but not reaped: its number, and so its group's, are still ours. What it
+    // left in the group goes before the number is given back.
+    FEndOnSignal.reset();
+    ::kill(-FPid, SIGKILL);
+    int Status = 0;
+    pid_t W;
+    do
+        W = ::waitpid(FPid, &Status, 0);
+    while (W < 0 && errno == EINTR);
+    FReaped = true;
+    if (W != FPid) {
+        FWaitError = errno;
+    } else if (WIFEXITED(Status)) {
+        FStatus = WEXITSTATUS(Status);
+    } else if (WIFSIGNALED(Status)) {
+        FSignal = WTERMSIG(Status);
+        FStatus = 128 + FSignal;
+    }
+    return true;
 }
 
 bool TChildProcess::WaitExit(TDeadline Deadline) {
@@ -238,7 +537,7 @@ bool TChildProcess::WaitExit(TDeadline Deadline) {
         return true;
     // The exit as a descriptor to poll, bounded by the deadline; the pid stays ours
     // until we reap it, so the descriptor is of this child.
-    int Fd = static_cast<int>(::syscall(SYS_pidfd_open, FPid, 0));
+    int Fd = PidFdOpen(FPid);
     if (Fd < 0)
         return Exited();
     pollfd P = {Fd, POLLIN, 0};
@@ -250,28 +549,36 @@ bool TChildProcess::WaitExit(TDeadline Deadline) {
     return Exited();
 }
 
+void TChildProcess::CheckStatus() const {
+    if (FWaitError != 0)
+        throw EChildProcessError("cannot learn how " + FName +
+                                 " ended: " + std::strerror(FWaitError));
+}
+
+int TChildProcess::ExitStatus() const {
+    CheckStatus();
+    return FStatus;
+}
+
+int TChildProcess::TermSignal() const {
+    CheckStatus();
+    return FSignal;
+}
+
 void TChildProcess::Terminate(std::chrono::milliseconds Grace) {
-    // Once the group is ended its number may be another's: it is signalled only once.
-    if (FPid < 0 || FGroupEnded)
-        return;
-    // The group goes too: gdb's debuggee, or a compiler's assembler and linker.
     if (!Exited()) {
+        // The group goes too: gdb's own children, or a compiler's assembler and linker.
+        // Neither is reaped yet, so both numbers are still the child's.
         ::kill(-FPid, SIGTERM);
         ::kill(FPid, SIGTERM);
         if (!WaitExit(std::chrono::steady_clock::now() + Grace)) {
             ::kill(-FPid, SIGKILL);
             ::kill(FPid, SIGKILL);
-            int Status = 0;
-            pid_t R;
-            do
-                R = ::waitpid(FPid, &Status, 0);
-            while (R < 0 && errno == EINTR);
-            Reaped(Status);
+            // SIGKILL is not refused, but a process in the middle of a system call
+            // may take its time: this wait is bounded too.
+            WaitExit(std::chrono::steady_clock::now() + std::chrono::seconds(5));
         }
     }
-    // Whatever the child left in its group dies with it.
-    ::kill(-FPid, SIGKILL);
-    FGroupEnded = true;
     CloseInput();
 }
 
