@@ -1,6 +1,13 @@
 #include <Debugger/GdbSession.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Debugger {
 
@@ -8,7 +15,50 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+// What gdb wrote on standard error last: enough lines to say why it went.
+constexpr std::size_t ErrorTailLines = 5;
+
+// A cap in words: "32 MiB", "64 KiB", "100 bytes".
+std::string SizeText(std::size_t Bytes) {
+    if (Bytes >= (1U << 20) && Bytes % (1U << 20) == 0)
+        return std::to_string(Bytes >> 20) + " MiB";
+    if (Bytes >= 1024 && Bytes % 1024 == 0)
+        return std::to_string(Bytes >> 10) + " KiB";
+    return std::to_string(Bytes) + " bytes";
+}
+
+void WriteAll(int Fd, std::string_view Text) {
+    while (!Text.empty()) {
+        ssize_t N = ::write(Fd, Text.data(), Text.size());
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            return; // the log is for reading later; a full disk does not end the session
+        Text.remove_prefix(static_cast<std::size_t>(N));
+    }
+}
+
+std::string Now() {
+    std::time_t T = std::time(nullptr);
+    std::tm Local = {};
+    ::localtime_r(&T, &Local);
+    char Text[64];
+    std::strftime(Text, sizeof Text, "%Y-%m-%d %H:%M:%S %z", &Local);
+    return Text;
+}
+
 } // namespace
+
+std::string MiLogFromEnvironment() {
+    const char* Log = std::getenv("LUMIVEX_MI_LOG");
+    return Log != nullptr ? Log : "";
+}
+
+void TGdbSession::TFd::Reset(int Fd) {
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = Fd;
+}
 
 TStopEvent StopEventOf(const TMiRecord& Stopped) {
     TStopEvent E;
@@ -47,10 +97,22 @@ TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
     std::vector<std::string> Argv = {FOptions.GdbPath, "--interpreter=mi", "-nx", "-q"};
     if (!Program.empty())
         Argv.push_back(Program);
+    if (!FOptions.LogFile.empty()) {
+        FLog.Reset(
+            ::open(FOptions.LogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+        if (FLog.Get() < 0)
+            throw EDebuggerError("cannot write the MI log " + FOptions.LogFile + ": " +
+                                 std::strerror(errno));
+        std::string Started = "started " + Now() + ":";
+        for (const auto& A : Argv)
+            Started += " " + A;
+        Exchanged('#', Started);
+    }
     try {
         // Should we die, gdb gets SIGTERM, on which it kills its debuggee and leaves.
         FGdb = std::make_unique<TChildProcess>(Argv, false, SIGTERM);
     } catch (const EChildProcessError& E) {
+        Exchanged('#', std::string("gdb cannot start: ") + E.what());
         throw EDebuggerError(std::string("the debugger cannot start: ") + E.what());
     }
     // No shell between gdb and the program; its output kept out of the protocol; values
@@ -89,19 +151,103 @@ std::vector<pid_t> TGdbSession::Pids() const {
     return R;
 }
 
+std::string TGdbSession::TranscriptText() const {
+    std::string R;
+    for (const auto& Line : FTranscript)
+        R += Line + "\n";
+    return R;
+}
+
+void TGdbSession::Exchanged(char Kind, std::string_view Text) {
+    std::string Entry = {Kind, ' '};
+    if (FLog.Get() >= 0) {
+        std::string Whole = Entry;
+        Whole.append(Text).push_back('\n');
+        WriteAll(FLog.Get(), Whole);
+    }
+    if (Text.size() > TranscriptLineCap)
+        Entry.append(Text.substr(0, TranscriptLineCap))
+            .append(" [" + std::to_string(Text.size() - TranscriptLineCap) + " more bytes]");
+    else
+        Entry.append(Text);
+    FTranscript.push_back(std::move(Entry));
+    if (FTranscript.size() > TranscriptLines)
+        FTranscript.pop_front();
+}
+
+void TGdbSession::TakeErrors(bool All) {
+    std::size_t At = 0;
+    auto Take = [this](std::string_view Line) {
+        Exchanged('!', Line);
+        FErrorTail.emplace_back(Line.substr(0, TranscriptLineCap));
+        if (FErrorTail.size() > ErrorTailLines)
+            FErrorTail.pop_front();
+    };
+    for (std::size_t End; (End = FErrors.find('\n', At)) != std::string::npos; At = End + 1)
+        Take(std::string_view(FErrors).substr(At, End - At));
+    FErrors.erase(0, At);
+    // A line without its end is taken whole once gdb has gone, or once it is long.
+    if (!FErrors.empty() && (All || FErrors.size() > TranscriptLineCap)) {
+        Take(FErrors);
+        FErrors.clear();
+    }
+}
+
+void TGdbSession::InferiorStarted(pid_t Pid) {
+    if (Pid <= 0)
+        return;
+    // What an earlier run forked does not outlive the next one.
+    EndInferior();
+    FInferior = Pid;
+    // gdb holds the new debuggee stopped now, so the number is surely of it.
+    FInferiorFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0)));
+    // gdb gives it a session and group of its own; whatever it forks stays there. gdb's
+    // own group (gdb running it without one) ends with gdb, and ours never.
+    pid_t Group = 0, Session = 0;
+    if (ProcessGroupOf(Pid, Group, Session) && Group > 1 && Group != ::getpgrp() &&
+        Group != FGdb->Pid()) {
+        FInferiorGroup = Group;
+        FInferiorSession = Session;
+        FInferiorAtSignal = std::make_unique<TEndOnSignal>(Group, Session, SIGKILL);
+    }
+}
+
 void TGdbSession::EndInferior() {
-    // gdb's debuggee is gdb's child, perhaps in a group of its own: ended by its pid.
-    if (FInferior > 0)
-        ::kill(FInferior, SIGKILL);
+    // Through its pidfd: once gdb has reaped it, its number may be another's.
+    if (FInferiorFd.Get() >= 0)
+        ::syscall(SYS_pidfd_send_signal, FInferiorFd.Get(), SIGKILL, nullptr, 0U);
+    FInferiorFd.Reset();
     FInferior = 0;
+    if (FInferiorGroup > 0)
+        EndProcessGroupNow(FInferiorGroup, FInferiorSession, SIGKILL);
+    FInferiorAtSignal.reset();
+    FInferiorGroup = FInferiorSession = 0;
 }
 
 void TGdbSession::Lost(const std::string& What) {
     std::string Status;
-    if (FGdb && FGdb->Exited()) {
-        Status = FGdb->TermSignal() != 0
-                     ? std::string(" (gdb was ended by ") + SignalName(FGdb->TermSignal()) + ")"
-                     : std::string(" (gdb exited with ") + std::to_string(FGdb->ExitStatus()) + ")";
+    if (FGdb) {
+        bool Gone = FGdb->Exited();
+        // What gdb wrote last before it went, or what it has written by now.
+        FGdb->ReadErrors(FErrors, TClock::now() + std::chrono::milliseconds(Gone ? 200 : 0),
+                         std::size_t(64) << 10);
+        TakeErrors(true);
+        if (Gone) {
+            try {
+                Status = FGdb->TermSignal() != 0
+                             ? " (gdb was ended by " + SignalName(FGdb->TermSignal()) + ")"
+                             : " (gdb exited with " + std::to_string(FGdb->ExitStatus()) + ")";
+            } catch (const EChildProcessError& E) {
+                Status = std::string(" (") + E.what() + ")";
+            }
+        }
+    }
+    std::string Message = What + Status;
+    Exchanged('#', "the session is lost: " + Message);
+    if (!FErrorTail.empty()) {
+        Message += "\nthe last lines gdb wrote on standard error:";
+        for (const auto& Line : FErrorTail)
+            Message += "\n" + Line;
     }
     // A session that lost its thread cannot be trusted: it ends here.
     EndInferior();
@@ -109,42 +255,83 @@ void TGdbSession::Lost(const std::string& What) {
         FGdb->Terminate(std::chrono::milliseconds(100));
     FGdb.reset();
     FStops.clear();
-    throw EDebuggerError(What + Status);
+    throw EDebuggerError(Message);
 }
 
 void TGdbSession::Note(const TMiRecord& R) {
     if (R.Kind == TMiRecordKind::NotifyAsync) {
-        if (R.Class == "thread-group-started")
-            FInferior = std::atoi(R.Results.Get("pid").c_str());
-        else if (R.Class == "thread-group-exited")
+        if (R.Class == "thread-group-started") {
+            InferiorStarted(std::atoi(R.Results.Get("pid").c_str()));
+        } else if (R.Class == "thread-group-exited") {
+            // gdb reaps it; what it forked stays in its group until the session ends.
+            FInferiorFd.Reset();
             FInferior = 0;
+        }
+    }
+}
+
+void TGdbSession::NotMi(const EMiSyntaxError& E) {
+    // What gdb writes outside the protocol (a crash report, a warning on the wrong
+    // stream) is nothing to act on, but it is kept where a report can see it.
+    Exchanged('#', std::string("not MI, left out: ") + E.what());
+}
+
+TGdbSession::TPull TGdbSession::Pull(std::string& Line, TClock::time_point Deadline) {
+    for (;;) {
+        std::size_t End = FBuffer.find('\n', FScanned);
+        if (End != std::string::npos) {
+            if (End - FLineStart > FOptions.TextCap)
+                return TPull::TooLong;
+            Line.assign(FBuffer, FLineStart, End - FLineStart);
+            FLineStart = FScanned = End + 1;
+            // Taken lines are dropped now and then, not one by one.
+            if (FLineStart == FBuffer.size() || FLineStart > (std::size_t(1) << 16)) {
+                FBuffer.erase(0, FLineStart);
+                FLineStart = FScanned = 0;
+            }
+            Exchanged('<', Line);
+            return TPull::Line;
+        }
+        FScanned = FBuffer.size();
+        if (FBuffer.size() - FLineStart > FOptions.TextCap)
+            return TPull::TooLong;
+        // Checked before each read: a gdb that keeps writing never lets a read time out.
+        if (TClock::now() >= Deadline)
+            return TPull::Timeout;
+        auto R = FGdb->Read(FBuffer, FErrors, Deadline);
+        TakeErrors(false);
+        if (R == TChildProcess::TReadResult::Closed)
+            return TPull::Closed;
     }
 }
 
 TMiRecord TGdbSession::Next(TClock::time_point Deadline, const std::string& Waiting) {
     if (!FGdb)
         throw EDebuggerError("the debugger has ended");
+    std::string Line;
     for (;;) {
-        std::size_t End = FBuffer.find('\n');
-        if (End != std::string::npos) {
-            std::string Line = FBuffer.substr(0, End);
-            FBuffer.erase(0, End + 1);
+        switch (Pull(Line, Deadline)) {
+        case TPull::Line:
             try {
                 TMiRecord R = ParseMiRecord(Line);
                 Note(R);
                 return R;
-            } catch (const EMiSyntaxError&) {
-                // Not the protocol: what gdb itself writes outside it. Skipped.
-                continue;
+            } catch (const EMiSyntaxError& E) {
+                NotMi(E);
             }
+            break;
+        case TPull::TooLong: {
+            std::string_view Start = std::string_view(FBuffer).substr(FLineStart, 80);
+            Exchanged('#', "a line past the cap began: " + std::string(Start));
+            Lost("gdb wrote a line longer than " + SizeText(FOptions.TextCap) + " while " +
+                 Waiting);
         }
-        auto R = FGdb->Read(FBuffer, FErrors, Deadline);
-        if (R == TChildProcess::TReadResult::Closed) {
+        case TPull::Closed:
             FGdb->WaitExit(TClock::now() + std::chrono::milliseconds(500));
             Lost("gdb ended while " + Waiting);
-        }
-        if (R == TChildProcess::TReadResult::Timeout && FBuffer.find('\n') == std::string::npos)
+        case TPull::Timeout:
             Lost("gdb did not answer within the bound while " + Waiting);
+        }
     }
 }
 
@@ -155,15 +342,22 @@ TGdbAnswer TGdbSession::Command(const std::string& Command) {
     std::string Waiting =
         "waiting for the answer to '" + Command + "' (" + BoundText(FOptions.AnswerBound) + ")";
     auto Deadline = TClock::now() + FOptions.AnswerBound;
-    if (!FGdb->Write(std::to_string(Token) + Command + "\n", Deadline))
+    std::string Sent = std::to_string(Token) + Command;
+    Exchanged('>', Sent);
+    if (!FGdb->Write(Sent + "\n", Deadline))
         Lost("gdb does not read its commands any more");
     TGdbAnswer A;
     for (;;) {
         TMiRecord R = Next(Deadline, Waiting);
-        if (R.Kind == TMiRecordKind::Console) {
-            A.Console += R.Stream;
+        if (R.Kind == TMiRecordKind::Console || R.Kind == TMiRecordKind::Log) {
+            (R.Kind == TMiRecordKind::Console ? A.Console : A.Log) += R.Stream;
+            if (A.Console.size() + A.Log.size() > FOptions.TextCap)
+                Lost("gdb wrote more than " + SizeText(FOptions.TextCap) +
+                     " of text in one answer while " + Waiting);
         } else if (R.Kind == TMiRecordKind::ExecAsync && R.Class == "stopped") {
-            FStops.push_back(std::move(R));
+            // The first is the one that counts; a gdb that repeats itself is not kept.
+            if (FStops.size() < 16)
+                FStops.push_back(std::move(R));
         } else if (R.Kind == TMiRecordKind::Result && R.Token == Token) {
             A.Result = std::move(R);
             return A;
@@ -194,22 +388,27 @@ TStopEvent TGdbSession::RunToStop(const std::string& Command) {
 void TGdbSession::Close() {
     if (!FGdb)
         return;
-    if (FGdb->Write(std::to_string(++FToken) + "-gdb-exit\n", TClock::now() + FOptions.ExitBound)) {
-        // gdb kills its debuggee on the way out; it gets the bound to do so.
-        std::string Rest = FBuffer;
-        FGdb->ReadAll(Rest, FErrors, TClock::now() + FOptions.ExitBound);
-        for (std::size_t At = 0, End; (End = Rest.find('\n', At)) != std::string::npos;
-             At = End + 1) {
+    std::string Exit = std::to_string(++FToken) + "-gdb-exit";
+    Exchanged('>', Exit);
+    if (FGdb->Write(Exit + "\n", TClock::now() + FOptions.ExitBound)) {
+        // gdb kills its debuggee on the way out; what it says meanwhile is read as any
+        // answer is, within the bound and the cap.
+        auto Deadline = TClock::now() + FOptions.ExitBound;
+        std::string Line;
+        while (Pull(Line, Deadline) == TPull::Line) {
             try {
-                Note(ParseMiRecord(std::string_view(Rest).substr(At, End - At)));
-            } catch (const EMiSyntaxError&) {
+                Note(ParseMiRecord(Line));
+            } catch (const EMiSyntaxError& E) {
+                NotMi(E);
             }
         }
         FGdb->WaitExit(TClock::now() + std::chrono::milliseconds(200));
     }
     FGdb->Terminate(std::chrono::milliseconds(200));
-    EndInferior();
+    TakeErrors(true);
     FGdb.reset();
+    // gdb ends the program alone; what the program forked is ended here.
+    EndInferior();
 }
 
 } // namespace Debugger

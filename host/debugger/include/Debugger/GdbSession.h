@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The platform is shared by every module that links it.
@@ -24,6 +25,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the environment variable LUMIVEX_MI_LOG names, or nothing.
+std::string MiLogFromEnvironment();
+
 struct TGdbOptions {
     std::string GdbPath = "gdb";
     // The longest wait for an answer to a command, and for a running program to stop.
@@ -31,6 +35,13 @@ struct TGdbOptions {
     std::chrono::milliseconds RunBound{30'000};
     // How long gdb has to leave after -gdb-exit before it is ended.
     std::chrono::milliseconds ExitBound{1'000};
+    // The longest line gdb may write, and the most stream text one answer may gather:
+    // past it the session ends with an error instead of growing without end.
+    std::size_t TextCap = std::size_t(32) << 20;
+    // A file that every command sent and every line received are appended to, in the
+    // transcript's form (TGdbSession::Transcript), for a user who reports a problem;
+    // empty for none.
+    std::string LogFile = MiLogFromEnvironment();
 };
 
 // Where and why the program stopped.
@@ -49,6 +60,7 @@ struct TStopEvent {
 struct TGdbAnswer {
     TMiRecord Result;    // ^done, ^error, ^running, ^exit
     std::string Console; // the console stream written while answering
+    std::string Log;     // the log stream: gdb's own messages, its warnings among them
     bool Failed() const { return Result.Class == "error"; }
     std::string Error() const { return Result.Results.Get("msg"); }
 };
@@ -56,7 +68,9 @@ struct TGdbAnswer {
 class TGdbSession {
 public:
     // Starts gdb for Program (none yet when empty: -file-exec-and-symbols names it
-    // later); its output goes to OutputFile, not into the protocol.
+    // later); its output goes to OutputFile, not into the protocol. Raises
+    // EDebuggerError when gdb cannot start, refuses the settings, or the log file
+    // cannot be written.
     TGdbSession(TGdbOptions Options, const std::string& Program,
                 const std::vector<std::string>& Arguments, const std::string& OutputFile);
     ~TGdbSession();
@@ -67,7 +81,8 @@ public:
     TGdbAnswer Command(const std::string& Command);
     // Runs an execution command (-exec-run, -exec-next, ...) and waits for the stop.
     TStopEvent RunToStop(const std::string& Command);
-    // -gdb-exit, then gdb and the debuggee are ended after the bound. Idempotent.
+    // -gdb-exit, then gdb is ended after the bound, and the program's process group
+    // (the program and whatever it forked) with it. Idempotent.
     void Close();
 
     bool Running() const { return FGdb != nullptr; }
@@ -75,19 +90,61 @@ public:
     // The processes this session started that may still exist (gdb, its debuggee).
     std::vector<pid_t> Pids() const;
 
+    // The last lines exchanged with gdb, oldest first, each in the form that the log
+    // file holds and the tests' scripted gdb reads: "> " and a command as sent, with
+    // its token; "< " and a line of gdb's output; "! " and a line of its standard
+    // error; "# " and a note (a line that is not MI and why, the session's end). A
+    // line is cut at TranscriptLineCap bytes here (the log holds it whole).
+    const std::deque<std::string>& Transcript() const { return FTranscript; }
+    // The transcript, a line each.
+    std::string TranscriptText() const;
+    static constexpr std::size_t TranscriptLines = 200;
+    static constexpr std::size_t TranscriptLineCap = 1024;
+
 private:
+    // A descriptor that is closed with its holder.
+    class TFd {
+    public:
+        TFd() = default;
+        ~TFd() { Reset(); }
+        TFd(const TFd&) = delete;
+        TFd& operator=(const TFd&) = delete;
+        int Get() const { return FFd; }
+        void Reset(int Fd = -1);
+
+    private:
+        int FFd = -1;
+    };
+    enum class TPull { Line, Timeout, Closed, TooLong };
+
     [[noreturn]] void Lost(const std::string& What);
+    // The next line of gdb's output, waiting until Deadline.
+    TPull Pull(std::string& Line, std::chrono::steady_clock::time_point Deadline);
     // The next record from gdb, waiting until Deadline.
     TMiRecord Next(std::chrono::steady_clock::time_point Deadline, const std::string& Waiting);
     void Note(const TMiRecord& R);
+    void NotMi(const EMiSyntaxError& E);
+    void Exchanged(char Kind, std::string_view Text);
+    // Complete lines of gdb's standard error into the transcript; with All, the rest too.
+    void TakeErrors(bool All);
+    void InferiorStarted(pid_t Pid);
     void EndInferior();
 
     TGdbOptions FOptions;
     std::unique_ptr<TChildProcess> FGdb;
-    std::string FBuffer;
-    std::string FErrors;
+    std::string FBuffer;                // gdb's output not yet taken as lines
+    std::size_t FLineStart = 0;         // where the next line begins in it
+    std::size_t FScanned = 0;           // how far it is known to hold no line end
+    std::string FErrors;                // gdb's standard error not yet taken as lines
+    std::deque<std::string> FErrorTail; // its last lines, for the message when gdb is lost
+    std::deque<std::string> FTranscript;
+    TFd FLog;
     unsigned long FToken = 0;
     pid_t FInferior = 0;
+    TFd FInferiorFd;          // a pidfd: the debuggee is gdb's child, and gdb may reap it any time
+    pid_t FInferiorGroup = 0; // the debuggee's process group and session, while ours to end
+    pid_t FInferiorSession = 0;
+    std::unique_ptr<TEndOnSignal> FInferiorAtSignal;
     std::deque<TMiRecord> FStops; // *stopped records that came before they were waited for
 };
 
