@@ -135,6 +135,7 @@ TEST(ChildProcess, TalksOverPipesWhenOurInputIsClosed) {
 struct TTakenCase {
     const char* Name;
     std::function<void(TChildProcess&)> Take;
+    friend void PrintTo(const TTakenCase& C, std::ostream* OS) { *OS << C.Name; }
 };
 
 class TakenExit : public testing::TestWithParam<TTakenCase> {};
@@ -157,16 +158,16 @@ TEST_P(TakenExit, IsAnError) {
     True.Terminate();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ChildProcess, TakenExit,
-    testing::Values(TTakenCase{"ReapedByAnother",
-                               [](TChildProcess& C) {
-                                   int Status = 0;
-                                   ASSERT_EQ(::waitpid(C.Pid(), &Status, 0), C.Pid());
-                               }},
-                    // The kernel reaps it at once.
-                    TTakenCase{"SigchldIgnored", [](TChildProcess&) {}}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(ChildProcess, TakenExit,
+                         testing::Values(TTakenCase{"ReapedByAnother",
+                                                    [](TChildProcess& C) {
+                                                        int Status = 0;
+                                                        ASSERT_EQ(::waitpid(C.Pid(), &Status, 0),
+                                                                  C.Pid());
+                                                    }},
+                                         // The kernel reaps it at once.
+                                         TTakenCase{"SigchldIgnored", [](TChildProcess&) {}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The library leaves SIGPIPE to the program: with the default (which ends a program
 // that writes to a pipe nobody reads), a write to a child that has gone is false, and

@@ -1,0 +1,458 @@
+// The gdb session's protocol against a scripted gdb (ScriptedGdb.cpp), without gdb or
+// Free Pascal: tokens, the streams of an answer, early stops, async records, answers
+// split across reads, a gdb that dies mid-answer or writes without end, the log and
+// its replay, and the debuggee's process group ended with the session.
+#include <Debugger/GdbSession.h>
+#include <Debugger/PascalBuild.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace Debugger;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The session's start-up, as gdb answers it.
+const std::string StartUp = "> -gdb-set startup-with-shell off\n< {T}^done\n"
+                            "> -gdb-set confirm off\n< {T}^done\n"
+                            "> -gdb-set pagination off\n< {T}^done\n"
+                            "> -gdb-set print elements 4096\n< {T}^done\n"
+                            "> -gdb-set print repeats unlimited\n< {T}^done\n"
+                            "> -inferior-tty-set *\n< {T}^done\n";
+
+TGdbOptions ScriptedOptions() {
+    TGdbOptions O;
+    O.GdbPath = LUMIVEX_SCRIPTED_GDB;
+    O.AnswerBound = 2s;
+    O.RunBound = 2s;
+    O.ExitBound = 500ms;
+    O.LogFile.clear();
+    return O;
+}
+
+std::string ReadFile(const std::filesystem::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+// The live (not zombie) processes of a process group, from /proc.
+std::vector<pid_t> GroupMembers(pid_t Group) {
+    std::vector<pid_t> R;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
+        std::string Name = Entry.path().filename().string();
+        if (Name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t Pid = std::stoi(Name), G = 0, S = 0;
+        std::ifstream Stat(Entry.path() / "stat");
+        std::string Line;
+        if (!std::getline(Stat, Line) || Line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+        char State = 0;
+        pid_t Parent = 0;
+        Fields >> State >> Parent >> G >> S;
+        if (G == Group && State != 'Z' && State != 'X')
+            R.push_back(Pid);
+    }
+    return R;
+}
+
+// A real process takes a moment to die after SIGKILL: waited for, bounded.
+std::vector<pid_t> GroupLeftAfterAWhile(pid_t Group) {
+    auto Until = std::chrono::steady_clock::now() + 5s;
+    std::vector<pid_t> Left;
+    while (!(Left = GroupMembers(Group)).empty() && std::chrono::steady_clock::now() < Until)
+        std::this_thread::sleep_for(10ms);
+    return Left;
+}
+
+long PeakKib() {
+    std::ifstream Status("/proc/self/status");
+    for (std::string Line; std::getline(Status, Line);)
+        if (Line.starts_with("VmHWM:"))
+            return std::atol(Line.c_str() + 6);
+    return 0;
+}
+
+class Scripted : public testing::Test {
+protected:
+    void TearDown() override {
+        // What was exchanged says why a case failed.
+        if (HasFailure() && Session)
+            std::cerr << "exchanged with the scripted gdb:\n" << Session->TranscriptText();
+        Session.reset();
+    }
+    std::filesystem::path Write(const std::string& Name, const std::string& Text) {
+        std::filesystem::path Path = Folder.Path() / Name;
+        std::ofstream(Path, std::ios::binary) << Text;
+        return Path;
+    }
+    // A session whose gdb answers the start-up, then from Transcript.
+    TGdbSession& Start(const std::string& Transcript, TGdbOptions O = ScriptedOptions()) {
+        return StartRaw(StartUp + Transcript, std::move(O));
+    }
+    TGdbSession& StartRaw(const std::string& Transcript, TGdbOptions O = ScriptedOptions()) {
+        TranscriptPath = Write("transcript", Transcript);
+        Session = std::make_unique<TGdbSession>(O, TranscriptPath.string(),
+                                                std::vector<std::string>(), Output().string());
+        return *Session;
+    }
+    std::filesystem::path Output() const { return Folder.Path() / "output.txt"; }
+
+    TBuildFolder Folder;
+    std::filesystem::path TranscriptPath;
+    std::unique_ptr<TGdbSession> Session;
+};
+
+// ---- Answers ---------------------------------------------------------------------
+
+struct TAnswerCase {
+    const char* Name;
+    std::string Transcript; // after the start-up; the command sent is -x
+    std::string Class;
+    std::string Value; // the result's value, or its msg for an error
+    std::string Console = {};
+    std::string Log = {};
+    std::string Note = {}; // a note the transcript must hold
+    friend void PrintTo(const TAnswerCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class Answers : public Scripted, public testing::WithParamInterface<TAnswerCase> {};
+
+TEST_P(Answers, AreRead) {
+    const TAnswerCase& C = GetParam();
+    TGdbAnswer A = Start(C.Transcript).Command("-x");
+    EXPECT_EQ(A.Result.Class, C.Class);
+    EXPECT_EQ(A.Failed() ? A.Error() : A.Result.Results.Get("value"), C.Value);
+    EXPECT_EQ(A.Console, C.Console);
+    EXPECT_EQ(A.Log, C.Log);
+    if (!C.Note.empty()) {
+        const auto& T = Session->Transcript();
+        EXPECT_NE(std::find(T.begin(), T.end(), C.Note), T.end()) << C.Note;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GdbSession, Answers,
+    testing::Values(
+        // An answer with another token answers another command.
+        TAnswerCase{"ByItsToken", "> -x\n< 99^done,value=\"stale\"\n< {T}^done,value=\"2\"\n",
+                    "done", "2"},
+        TAnswerCase{"StreamsKeptApart",
+                    "> -x\n< ~\"one \"\n< &\"warning: w\\n\"\n< @\"target\"\n< ~\"two\"\n"
+                    "< {T}^done\n",
+                    "done", "", "one two", "warning: w\n"},
+        TAnswerCase{"SplitAcrossReads",
+                    "> -x\npart {T}^do\nsleep 50\npart ne,value=\"4\nsleep 50\npart 2\"\n<\n",
+                    "done", "42"},
+        TAnswerCase{"AsyncRecordsBetween",
+                    "> -x\n< =thread-group-added,id=\"i1\"\n< *running,thread-id=\"all\"\n"
+                    "< +download,section=\".text\"\n< (gdb)\n< {T}^done,value=\"1\"\n",
+                    "done", "1"},
+        TAnswerCase{"LineEndsWithCarriageReturns", "> -x\n< ~\"a\"\r\n< {T}^done,value=\"1\"\r\n",
+                    "done", "1", "a"},
+        // Not the protocol: nothing to act on, but kept where a report sees it.
+        TAnswerCase{"NotMiGoesToTheTranscript",
+                    "> -x\n< Segmentation fault\n< {T}^done,value=\"1\"\n", "done", "1", "", "",
+                    "# not MI, left out: bad MI record at column 1: not a record in "
+                    "'Segmentation fault'"},
+        TAnswerCase{"Error",
+                    "> -x\n< {T}^error,msg=\"No symbol \\\"Nope\\\" in current context.\"\n",
+                    "error", "No symbol \"Nope\" in current context."}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---- A gdb that is lost ----------------------------------------------------------
+
+struct TLostCase {
+    const char* Name;
+    std::string Transcript; // after the start-up; the command sent is -x
+    std::function<void(TGdbOptions&)> Options;
+    std::string Message; // {TRANSCRIPT} stands for the transcript's path
+    friend void PrintTo(const TLostCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class Lost : public Scripted, public testing::WithParamInterface<TLostCase> {};
+
+TEST_P(Lost, IsReportedWithinItsBound) {
+    const TLostCase& C = GetParam();
+    TGdbOptions O = ScriptedOptions();
+    if (C.Options)
+        C.Options(O);
+    auto& S = Start(C.Transcript, O);
+    std::string Expected = C.Message;
+    if (auto At = Expected.find("{TRANSCRIPT}"); At != std::string::npos)
+        Expected.replace(At, 12, TranscriptPath.string());
+    auto Before = std::chrono::steady_clock::now();
+    try {
+        S.Command("-x");
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_EQ(E.what(), Expected);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - Before, 5s);
+    EXPECT_FALSE(S.Running());
+    EXPECT_THROW(S.Command("-y"), EDebuggerError);
+    // However much gdb wrote, the transcript keeps its last lines, each cut short.
+    ASSERT_LE(S.Transcript().size(), TGdbSession::TranscriptLines);
+    for (const auto& Line : S.Transcript())
+        EXPECT_LE(Line.size(), TGdbSession::TranscriptLineCap + 40);
+    EXPECT_TRUE(S.Transcript().back().starts_with("# the session is lost: "))
+        << S.Transcript().back();
+}
+
+const std::function<void(TGdbOptions&)> ShortBound = [](TGdbOptions& O) { O.AnswerBound = 300ms; };
+const std::function<void(TGdbOptions&)> SmallCap = [](TGdbOptions& O) {
+    O.TextCap = 1 << 20;
+    O.AnswerBound = 10s;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    GdbSession, Lost,
+    testing::Values(
+        TLostCase{"DiesMidAnswer",
+                  "> -x\npart {T}^do\n! internal-error: a problem\n"
+                  "! A problem internal to GDB has been detected,\nexit 1\n",
+                  nullptr,
+                  "gdb ended while waiting for the answer to '-x' (2 s) (gdb exited with 1)\n"
+                  "the last lines gdb wrote on standard error:\ninternal-error: a problem\n"
+                  "A problem internal to GDB has been detected,"},
+        TLostCase{"KilledMidAnswer", "> -x\npart {T}^do\ndie KILL\n", nullptr,
+                  "gdb ended while waiting for the answer to '-x' (2 s) (gdb was ended by "
+                  "SIGKILL)"},
+        TLostCase{"Silent", "> -x\nsleep 5000\n", ShortBound,
+                  "gdb did not answer within the bound while waiting for the answer to '-x' "
+                  "(0.3 s)"},
+        TLostCase{"SilentAndStaying", "ignore-term\n> -x\nsleep 5000\n", ShortBound,
+                  "gdb did not answer within the bound while waiting for the answer to '-x' "
+                  "(0.3 s)"},
+        // Writing without end keeps every read busy: the bound holds all the same.
+        TLostCase{"WritesRecordsWithoutEnd", "> -x\nflood =thread-group-added,id=\"i1\"\n",
+                  ShortBound,
+                  "gdb did not answer within the bound while waiting for the answer to '-x' "
+                  "(0.3 s)"},
+        TLostCase{"WritesNonMiWithoutEnd", "> -x\nflood Segmentation fault\n", ShortBound,
+                  "gdb did not answer within the bound while waiting for the answer to '-x' "
+                  "(0.3 s)"},
+        TLostCase{"ALineWithoutEnd", "> -x\nflood-bytes\n", SmallCap,
+                  "gdb wrote a line longer than 1 MiB while waiting for the answer to '-x' "
+                  "(10 s)"},
+        TLostCase{"StreamWithoutEnd", "> -x\nflood ~\"" + std::string(1000, 'x') + "\"\n", SmallCap,
+                  "gdb wrote more than 1 MiB of text in one answer while waiting for the "
+                  "answer to '-x' (10 s)"},
+        // The scripted gdb's own complaint, as gdb's last words.
+        TLostCase{"AnotherCommandThanExpected", "> -y\n< {T}^done\n", nullptr,
+                  "gdb ended while waiting for the answer to '-x' (2 s) (gdb exited with 3)\n"
+                  "the last lines gdb wrote on standard error:\n"
+                  "scripted gdb: {TRANSCRIPT}:13: expected '-y', got '7-x'"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// With the default cap, as for a gdb that is `cat /dev/zero`: the session fails at
+// the cap, long before its bound, and what it held is bounded by the cap.
+TEST_F(Scripted, EndlessWriterIsCapped) {
+    TGdbOptions O = ScriptedOptions();
+    O.TextCap = TGdbOptions().TextCap;
+    O.AnswerBound = 60s;
+    auto& S = Start("> -x\nflood-bytes\n", O);
+    long Before = PeakKib();
+    try {
+        S.Command("-x");
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "gdb wrote a line longer than 32 MiB while waiting for the "
+                               "answer to '-x' (60 s)");
+    }
+    EXPECT_LT(PeakKib() - Before, 256L << 10);
+}
+
+// ---- Stops -----------------------------------------------------------------------
+
+struct TStopCase {
+    const char* Name;
+    std::string Transcript; // after the start-up; the command sent is -exec-next
+    TStopEvent::TReason Reason;
+    int Line;
+    int ExitCode;
+    friend void PrintTo(const TStopCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class Stops : public Scripted, public testing::WithParamInterface<TStopCase> {};
+
+TEST_P(Stops, AreWaitedFor) {
+    const TStopCase& C = GetParam();
+    TStopEvent E = Start(C.Transcript).RunToStop("-exec-next");
+    EXPECT_EQ(E.Reason, C.Reason);
+    EXPECT_EQ(E.Line, C.Line);
+    EXPECT_EQ(E.ExitCode, C.ExitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GdbSession, Stops,
+    testing::Values(
+        TStopCase{"AfterRunning",
+                  "> -exec-next\n< {T}^running\n< *running,thread-id=\"all\"\nsleep 50\n"
+                  "< =library-loaded,id=\"/lib/x.so\"\n< ~\"Breakpoint 1\\n\"\n"
+                  "< *stopped,reason=\"breakpoint-hit\",frame={func=\"main\",file=\"a.pas\","
+                  "line=\"9\"}\n",
+                  TStopEvent::TReason::Breakpoint, 9, 0},
+        // The stop may come before the answer that says the program runs.
+        TStopCase{"BeforeTheAnswer",
+                  "> -exec-next\n< *stopped,reason=\"end-stepping-range\",frame={line=\"7\"}\n"
+                  "< {T}^running\n",
+                  TStopEvent::TReason::Step, 7, 0},
+        TStopCase{"Exited",
+                  "> -exec-next\n< {T}^running\n< *stopped,reason=\"exited\",exit-code=\"03\"\n",
+                  TStopEvent::TReason::Exited, 0, 3},
+        // A late answer to an earlier command, then this one's.
+        TStopCase{"AfterALateAnswer",
+                  "> -exec-next\n< 1^done\n< {T}^running\n"
+                  "< *stopped,reason=\"end-stepping-range\",frame={line=\"8\"}\n",
+                  TStopEvent::TReason::Step, 8, 0}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A stop that came while another command was answered is not the next command's.
+TEST_F(Scripted, AStopBeforeTheCommandIsNotItsStop) {
+    auto& S = Start("> -x\n< *stopped,reason=\"end-stepping-range\",frame={line=\"1\"}\n"
+                    "< {T}^done\n> -exec-next\n< {T}^running\n"
+                    "< *stopped,reason=\"end-stepping-range\",frame={line=\"2\"}\n");
+    S.Command("-x");
+    EXPECT_EQ(S.RunToStop("-exec-next").Line, 2);
+}
+
+TEST_F(Scripted, ARefusedRunIsAnError) {
+    auto& S = Start("> -exec-next\n< {T}^error,msg=\"The program is not being run.\"\n");
+    try {
+        S.RunToStop("-exec-next");
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "The program is not being run.");
+    }
+    EXPECT_TRUE(S.Running());
+}
+
+// ---- The debuggee's process group ------------------------------------------------
+
+// gdb starts the program in a session of its own, and the program forks a child.
+const std::string RunsAndForks =
+    "> -exec-run\ninferior\n< =thread-group-started,id=\"i1\",pid=\"{PID}\"\n< {T}^running\n"
+    "< *stopped,reason=\"breakpoint-hit\",frame={line=\"3\"}\n";
+
+struct TEndCase {
+    const char* Name;
+    std::string Transcript; // after the program has stopped
+    std::function<void(TGdbSession&)> End;
+    friend void PrintTo(const TEndCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class ProgramGroup : public Scripted, public testing::WithParamInterface<TEndCase> {};
+
+// Nothing the program forked is left, however the session ends.
+TEST_P(ProgramGroup, EndsWithTheSession) {
+    const TEndCase& C = GetParam();
+    auto& S = Start(RunsAndForks + C.Transcript);
+    S.RunToStop("-exec-run");
+    ASSERT_TRUE(S.ProgramRunning());
+    ASSERT_EQ(S.Pids().size(), 2U);
+    pid_t Group = S.Pids()[1];
+    ASSERT_EQ(GroupMembers(Group).size(), 2U);
+    C.End(S);
+    EXPECT_EQ(GroupLeftAfterAWhile(Group), std::vector<pid_t>());
+}
+
+void Close(TGdbSession& S) {
+    S.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GdbSession, ProgramGroup,
+    testing::Values(
+        // gdb leaves when asked, without ending the program.
+        TEndCase{"GdbLeaves", "", Close},
+        TEndCase{"GdbStaysAndIsEnded", "ignore-term\n> -gdb-exit\nsleep 5000\n", Close},
+        TEndCase{"GdbIsLost", "> -x\ndie KILL\n",
+                 [](TGdbSession& S) { EXPECT_THROW(S.Command("-x"), EDebuggerError); }},
+        // The program exits, gdb reaps it; its child stays in its group till the end.
+        TEndCase{"AfterTheProgramExited",
+                 "> -exec-continue\nend-inferior\n< {T}^running\n"
+                 "< =thread-group-exited,id=\"i1\",exit-code=\"0\"\n"
+                 "< *stopped,reason=\"exited-normally\"\n",
+                 [](TGdbSession& S) {
+                     EXPECT_EQ(S.RunToStop("-exec-continue").Reason, TStopEvent::TReason::Exited);
+                     EXPECT_FALSE(S.ProgramRunning());
+                     EXPECT_EQ(S.Pids().size(), 1U);
+                     S.Close();
+                 }}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---- The log ---------------------------------------------------------------------
+
+const std::string Talks = "> -x\n! a warning\nsleep 50\n< ~\"hi\"\n< {T}^done,value=\"1\"\n";
+
+TEST_F(Scripted, LogHoldsEveryExchange) {
+    TGdbOptions O = ScriptedOptions();
+    O.LogFile = (Folder.Path() / "mi.log").string();
+    Start(Talks, O).Command("-x");
+    Session->Close();
+    std::string Log = ReadFile(O.LogFile);
+    std::string Head = "# started ";
+    ASSERT_TRUE(Log.starts_with(Head)) << Log;
+    std::string First = Log.substr(0, Log.find('\n') + 1);
+    EXPECT_TRUE(First.ends_with(std::string(": ") + LUMIVEX_SCRIPTED_GDB +
+                                " --interpreter=mi -nx -q " + TranscriptPath.string() + "\n"))
+        << First;
+    EXPECT_EQ(Log.substr(First.size()), "> 1-gdb-set startup-with-shell off\n< 1^done\n"
+                                        "> 2-gdb-set confirm off\n< 2^done\n"
+                                        "> 3-gdb-set pagination off\n< 3^done\n"
+                                        "> 4-gdb-set print elements 4096\n< 4^done\n"
+                                        "> 5-gdb-set print repeats unlimited\n< 5^done\n"
+                                        "> 6-inferior-tty-set \"" +
+                                            Output().string() +
+                                            "\"\n< 6^done\n"
+                                            "> 7-x\n! a warning\n< ~\"hi\"\n< 7^done,value=\"1\"\n"
+                                            "> 8-gdb-exit\n< 8^exit\n");
+}
+
+// A log is a transcript: the scripted gdb replays it, and the session gets the same.
+TEST_F(Scripted, ALogReplays) {
+    TGdbOptions O = ScriptedOptions();
+    O.LogFile = (Folder.Path() / "mi.log").string();
+    Start(Talks, O).Command("-x");
+    Session->Close();
+    std::string Log = ReadFile(O.LogFile);
+    TGdbAnswer A = StartRaw(Log).Command("-x");
+    EXPECT_EQ(A.Console, "hi");
+    EXPECT_EQ(A.Result.Results.Get("value"), "1");
+}
+
+TEST_F(Scripted, LogNamedByTheEnvironment) {
+    ::setenv("LUMIVEX_MI_LOG", "/some/where/mi.log", 1);
+    EXPECT_EQ(TGdbOptions().LogFile, "/some/where/mi.log");
+    ::unsetenv("LUMIVEX_MI_LOG");
+    EXPECT_EQ(TGdbOptions().LogFile, "");
+}
+
+TEST_F(Scripted, LogThatCannotBeWritten) {
+    TGdbOptions O = ScriptedOptions();
+    O.LogFile = "/nonexistent/mi.log";
+    try {
+        Start("", O);
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(),
+                     "cannot write the MI log /nonexistent/mi.log: No such file or directory");
+    }
+}
+
+} // namespace
