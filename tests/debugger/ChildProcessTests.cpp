@@ -1,5 +1,7 @@
 // Child processes: started without a shell, spoken to on pipes, every wait bounded,
 // ended by pid and reaped.
+#include "ProcessCheck.h"
+
 #include <Debugger/ChildProcess.h>
 
 #include <gtest/gtest.h>
@@ -20,17 +22,6 @@ namespace {
 
 TDeadline Soon() {
     return std::chrono::steady_clock::now() + 5s;
-}
-
-// Gone: exited, reaped or not; its exit waited for, bounded, on a pidfd.
-bool Gone(pid_t Pid) {
-    int Fd = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
-    if (Fd < 0)
-        return errno == ESRCH;
-    pollfd P = {Fd, POLLIN, 0};
-    int R = ::poll(&P, 1, 5000);
-    ::close(Fd);
-    return R == 1;
 }
 
 // A shell that leaves a sleeper in its group and says its pid: what a compiler's

@@ -1,6 +1,8 @@
 // The gdb-backed debugger with real gdb and Free Pascal: programs built, run, stopped
 // and evaluated; every way a session can fail, each reported and each leaving no
 // process behind.
+#include "ProcessCheck.h"
+
 #include <Debugger/DisplayFormatter.h>
 #include <Ide/EmulatedIde.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -62,19 +65,6 @@ int LineOf(const std::string& Source, const std::string& Marker) {
     return 0;
 }
 
-// A process is gone when it has exited, reaped or not: a debuggee is gdb's child, and
-// its zombie waits for whoever inherits it. Its exit is waited for, bounded, on a pidfd,
-// which signals the exit of any process.
-bool Gone(pid_t Pid) {
-    int Fd = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
-    if (Fd < 0)
-        return errno == ESRCH;
-    pollfd P = {Fd, POLLIN, 0};
-    int R = ::poll(&P, 1, 5000);
-    ::close(Fd);
-    return R == 1;
-}
-
 void ExpectAllGone(const std::vector<pid_t>& Pids) {
     for (pid_t P : Pids)
         EXPECT_TRUE(Gone(P)) << "process " << P << " outlived its session";
@@ -105,6 +95,9 @@ std::vector<pid_t> Children() {
 class Engine : public testing::Test {
 protected:
     void TearDown() override {
+        // What was exchanged with gdb says why a case failed.
+        if (HasFailure() && Ide && Ide->Session())
+            std::cerr << "exchanged with gdb:\n" << Ide->Session()->Transcript();
         Ide.reset();
         Win::ProcessMessages();
         ExpectAllGone(Pids);
@@ -497,6 +490,44 @@ TEST_F(Engine, ClosingTheIdeEndsEverything) {
     ExpectAllGone(Pids);
     Ide = std::make_unique<TEmulatedIde>(TIdeVersion::d2007);
 }
+
+// What the program forks is in the process group that gdb gave it, and no process of
+// that group is left once the session ends, however it ends.
+struct TForkCase {
+    const char* Name;
+    std::function<void(std::unique_ptr<TEmulatedIde>&, TDebugSession&)> End;
+    friend void PrintTo(const TForkCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class ForkedChild : public Engine, public testing::WithParamInterface<TForkCase> {};
+
+TEST_P(ForkedChild, EndsWithTheSession) {
+    auto& S = Start("Forks.pas");
+    S.Break(std::to_string(LineOf("Forks.pas", "{ FORKED }")));
+    ASSERT_EQ(S.Run().Reason, TStopEvent::TReason::Breakpoint) << S.Describe();
+    Remember(S);
+    ASSERT_EQ(S.Pids().size(), 2U);
+    pid_t Group = S.Pids()[1];
+    ASSERT_EQ(GroupMembers(Group).size(), 2U) << "the program and its child";
+    GetParam().End(Ide, S);
+    EXPECT_EQ(GroupLeftAfterAWhile(Group), std::vector<pid_t>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, ForkedChild,
+    testing::Values(TForkCase{"Stop", [](auto& Ide, auto&) { Ide->StopDebugging(); }},
+                    // gdb has reaped the program; its child is still in its group.
+                    TForkCase{"AfterTheProgramExited",
+                              [](auto& Ide, auto& S) {
+                                  EXPECT_EQ(S.Continue().Reason, TStopEvent::TReason::Exited);
+                                  Ide->StopDebugging();
+                              }},
+                    TForkCase{"ClosingTheIde",
+                              [](auto& Ide, auto&) {
+                                  Ide.reset();
+                                  Ide = std::make_unique<TEmulatedIde>(TIdeVersion::d2007);
+                              }}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Even when the IDE dies without a chance to end them: gdb gets SIGTERM from the
 // kernel and takes its debuggee, running free of breakpoints, with it.

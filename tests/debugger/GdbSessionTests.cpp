@@ -2,6 +2,8 @@
 // Free Pascal: tokens, the streams of an answer, early stops, async records, answers
 // split across reads, a gdb that dies mid-answer or writes without end, the log and
 // its replay, and the debuggee's process group ended with the session.
+#include "ProcessCheck.h"
+
 #include <Debugger/GdbSession.h>
 #include <Debugger/PascalBuild.h>
 
@@ -46,37 +48,6 @@ std::string ReadFile(const std::filesystem::path& Path) {
     std::stringstream S;
     S << In.rdbuf();
     return S.str();
-}
-
-// The live (not zombie) processes of a process group, from /proc.
-std::vector<pid_t> GroupMembers(pid_t Group) {
-    std::vector<pid_t> R;
-    for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
-        std::string Name = Entry.path().filename().string();
-        if (Name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        pid_t Pid = std::stoi(Name), G = 0, S = 0;
-        std::ifstream Stat(Entry.path() / "stat");
-        std::string Line;
-        if (!std::getline(Stat, Line) || Line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
-        char State = 0;
-        pid_t Parent = 0;
-        Fields >> State >> Parent >> G >> S;
-        if (G == Group && State != 'Z' && State != 'X')
-            R.push_back(Pid);
-    }
-    return R;
-}
-
-// A real process takes a moment to die after SIGKILL: waited for, bounded.
-std::vector<pid_t> GroupLeftAfterAWhile(pid_t Group) {
-    auto Until = std::chrono::steady_clock::now() + 5s;
-    std::vector<pid_t> Left;
-    while (!(Left = GroupMembers(Group)).empty() && std::chrono::steady_clock::now() < Until)
-        std::this_thread::sleep_for(10ms);
-    return Left;
 }
 
 long PeakKib() {

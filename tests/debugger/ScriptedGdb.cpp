@@ -24,6 +24,7 @@
 //   ignore-term   SIGTERM ignored from here on, as by a gdb that does not leave
 //   inferior      a debuggee started as gdb starts one, in a session and process group
 //                 of its own; it forks a child, as a program may, and both sleep
+//   pid FILE      the debuggee's pid written to FILE, for a test that waits for it
 //   end-inferior  the debuggee (not its child) ended and reaped, as when it exits
 //   child FILE    a child that sleeps in our own process group, its pid written to FILE
 //                 (what a compiler's driver leaves when its assembler hangs)
@@ -194,6 +195,13 @@ void StartInferior(int Line) {
     InferiorPid = std::to_string(Pid);
 }
 
+// Written whole or not at all, for a test that waits for it.
+void WritePid(const std::string& File, pid_t Pid) {
+    std::string Temporary = File + ".part";
+    std::ofstream(Temporary) << Pid << "\n";
+    std::rename(Temporary.c_str(), File.c_str());
+}
+
 void StartChild(int Line, const std::string& File) {
     Flush();
     pid_t Pid = ::fork();
@@ -203,9 +211,7 @@ void StartChild(int Line, const std::string& File) {
         QuietStandardFiles();
         Sleeper();
     }
-    std::string Temporary = File + ".part";
-    std::ofstream(Temporary) << Pid << "\n";
-    std::rename(Temporary.c_str(), File.c_str());
+    WritePid(File, Pid);
 }
 
 int SignalNamed(int Line, const std::string& Name) {
@@ -301,6 +307,9 @@ int main(int Argc, char** Argv) {
             std::signal(SIGTERM, SIG_IGN);
         } else if (Word == "inferior") {
             StartInferior(Number);
+        } else if (Word == "pid") {
+            Flush();
+            WritePid(std::string(Rest), Inferior);
         } else if (Word == "end-inferior") {
             if (Inferior <= 0)
                 Fail(Number, "there is no inferior");

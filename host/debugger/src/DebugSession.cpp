@@ -140,13 +140,19 @@ TDebugSession::~TDebugSession() {
 }
 
 void TDebugSession::Close() {
-    if (FGdb)
+    if (FGdb) {
         FGdb->Close();
+        FTranscript = FGdb->TranscriptText();
+    }
     FGdb.reset();
 }
 
 std::vector<pid_t> TDebugSession::Pids() const {
     return FGdb ? FGdb->Pids() : std::vector<pid_t>();
+}
+
+std::string TDebugSession::Transcript() const {
+    return FGdb ? FGdb->TranscriptText() : FTranscript;
 }
 
 void TDebugSession::ReadSource(const std::string& Path) {

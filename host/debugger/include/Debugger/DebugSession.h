@@ -66,6 +66,8 @@ public:
     std::string Describe() const;
     // gdb and the debuggee while they may exist, for checks that none outlives us.
     std::vector<pid_t> Pids() const;
+    // The last lines exchanged with gdb (TGdbSession::Transcript), also once closed.
+    std::string Transcript() const;
     // Ends gdb and the program; idempotent.
     void Close();
 
@@ -105,6 +107,7 @@ private:
     std::string FSource; // the program's main source, when built from one
     bool FFromCache = false;
     std::unique_ptr<TGdbSession> FGdb;
+    std::string FTranscript; // gdb's, once it is closed
     std::optional<TStopEvent> FLastStop;
     std::map<std::string, std::string> FNames;        // identifiers as the source writes them
     std::map<std::string, std::string> FDeclarations; // declared types
