@@ -106,7 +106,18 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
     {
         TChildProcess Compiler(Argv, true);
         auto Deadline = std::chrono::steady_clock::now() + Bound;
-        Compiler.ReadAll(Output, Ignored, Deadline);
+        // Its messages are a few KiB; one that writes without end is ended at a cap,
+        // not at its bound when memory may be gone.
+        constexpr std::size_t OutputCap = std::size_t(16) << 20;
+        while (Output.size() <= OutputCap &&
+               Compiler.Read(Output, Ignored, Deadline) == TChildProcess::TReadResult::Data &&
+               std::chrono::steady_clock::now() < Deadline) {
+        }
+        if (Output.size() > OutputCap) {
+            Compiler.Terminate();
+            throw ECompileError(std::string("the compiler wrote more than 16 MiB for ") +
+                                Source.filename().string());
+        }
         if (!Compiler.WaitExit(Deadline)) {
             Compiler.Terminate();
             throw ECompileError(std::string("the compiler did not finish ") +

@@ -57,9 +57,10 @@ struct TBuildInputs {
 };
 
 // Compiles Source into Folder and returns the executable's path. Raises ECompileError
-// when the compiler reports errors or has not ended within Bound (it is ended then),
-// EChildProcessError when it cannot be started. With Inputs, the compiler also reports
-// the files it used, into Inputs.
+// when the compiler reports errors, has not ended within Bound or writes more than
+// 16 MiB (it is ended then), EChildProcessError when it cannot be started or how it
+// ended cannot be learnt. With Inputs, the compiler also reports the files it used,
+// into Inputs.
 std::filesystem::path
 BuildPascalProgram(const std::filesystem::path& Source, const std::filesystem::path& Folder,
                    const std::string& CompilerPath = "fpc",
