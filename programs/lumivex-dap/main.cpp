@@ -5,6 +5,7 @@
 #include "Adapter.h"
 #include "Framing.h"
 
+#include <Debugger/ChildProcess.h>
 #include <Debugger/PascalBuild.h>
 #include <PrivateFolder.h>
 #include <ProgramInfo.h>
@@ -65,9 +66,12 @@ bool WriteAll(int Fd, std::string_view Bytes) {
     return true;
 }
 
-// Ended by a signal, no destructor runs: the session's build folder goes here (gdb and
-// the program end by their own death signal), then the signal ends us as it would have.
+// Ended by a signal, no destructor runs: the children's process groups are ended here
+// (the compiler's assembler and linker, the debugged program and what it forked; gdb
+// and the compiler themselves would end by their death signal), then the session's
+// build folder goes, and the signal ends us as it would have.
 void OnEndingSignal(int Signal) {
+    Debugger::EndChildGroupsNow();
     Debugger::RemoveBuildFoldersNow();
     ::signal(Signal, SIG_DFL);
     ::raise(Signal);
