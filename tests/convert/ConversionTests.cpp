@@ -329,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
         TDateCase{"DE_CarriesIntoNextDay", u"de-DE", u"39448,9999999999", u"02.01.2008"},
         TDateCase{"US_CarriesIntoNextYear", u"en-US", u"39447.9999999999", u"1/1/2008"},
         TDateCase{"US_NegativeCarriesForward", u"en-US", u"-0.9999999999", u"12/31/1899"},
-        TDateCase{"US_JustBeforeMidnightStays", u"en-US", u"39448.99998", u"1/1/2008 11:59:58 PM"}),
+        TDateCase{"US_JustBeforeMidnightStays", u"en-US", u"39448.99998", u"1/1/2008 11:59:58 PM"},
+        TDateCase{"US_DayBeforeFirstCarriesIntoIt", u"en-US", u"-693594.9999999999", u"1/1/0001"}),
     DateCaseName);
 
 // Mended: only 1 January 0001 to 31 December 9999 formats; the rest stays unchanged.
@@ -338,6 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TDateCase{"US_FirstDay", u"en-US", u"-693593", u"1/1/0001"},
                     TDateCase{"US_FirstDayNoon", u"en-US", u"-693593.5", u"1/1/0001 12:00:00 PM"},
                     TDateCase{"US_BeforeFirstDay", u"en-US", u"-693594", u""},
+                    TDateCase{"US_BeforeFirstDayLastSecond", u"en-US", u"-693594.99998", u""},
+                    TDateCase{"US_TwoDaysBeforeFirstCarries", u"en-US", u"-693595.9999999999", u""},
                     TDateCase{"US_LastDay", u"en-US", u"2958465", u"12/31/9999"},
                     TDateCase{"US_LastDayLastSecond", u"en-US", u"2958465.99998",
                               u"12/31/9999 11:59:58 PM"},

@@ -91,6 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
               "",
               {},
               "2008-01-01 6:00 nachm.\n"},
+        TCase{"DatetimeHalfMillisecondToEven",
+              {"datetime", "--long-time", "hh:nn:ss.zzz", "0.09521484375"},
+              "",
+              {},
+              "12/30/1899 02:17:06.562\n"},
+        TCase{"DatetimeDayBeforeFirstCarries",
+              {"datetime", "-693594.9999999999"},
+              "",
+              {},
+              "1/1/0001\n"},
         TCase{"DatetimeAfterDoubleDash", {"datetime", "--", "--x"}, "", {}, "--x\n"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 

@@ -282,6 +282,19 @@ INSTANTIATE_TEST_SUITE_P(
                     TPictureCase{"LastYear", u"yyyy yy", u"9999 99", 2958465.0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A time exactly half a millisecond between two goes to the even one, as the
+// platform's Round does; every other time to the nearer one. The values are exact in
+// binary: 0.09521484375 is 8,226,562.5 ms.
+INSTANTIATE_TEST_SUITE_P(
+    Milliseconds, Pictures,
+    testing::Values(
+        TPictureCase{"HalfGoesDownToEven", u"hh:nn:ss.zzz", u"02:17:06.562", 0.09521484375},
+        TPictureCase{"HalfGoesUpToEven", u"hh:nn:ss.zzz", u"00:00:00.002", 1.5 / 86400000.0},
+        TPictureCase{"HalfOnANegativeDay", u"d hh:nn:ss.zzz", u"29 02:17:06.562", -1.09521484375},
+        TPictureCase{"AboveHalfGoesUp", u"zzz", u"563", 0.0952148437500001},
+        TPictureCase{"BelowHalfGoesDown", u"zzz", u"562", 0.0952148437499999}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 INSTANTIATE_TEST_SUITE_P(MinutesAfterHours, Pictures,
                          testing::Values(TPictureCase{"HourThenM", u"h:m", u"7:5"},
                                          TPictureCase{"HourThenMm", u"hh:mm", u"07:05"},
@@ -353,6 +366,9 @@ TEST(DecodeDateTime, MidnightByRoundingIsTheNextDay) {
     EXPECT_EQ((std::array{P.Year, P.Month, P.Day, P.Hour, P.Minute, P.Second, P.MilliSecond}),
               (std::array{2008, 1, 2, 0, 0, 0, 0}));
     EXPECT_FALSE(TryDecodeDateTime(2958465.9999999999, P)) << "the next day is past the calendar";
+    ASSERT_TRUE(TryDecodeDateTime(-693594.9999999999, P)) << "the next day is the first one";
+    EXPECT_EQ((std::array{P.Year, P.Month, P.Day, P.Hour, P.Minute, P.Second, P.MilliSecond}),
+              (std::array{1, 1, 1, 0, 0, 0, 0}));
 }
 
 // --- StringReplace -----------------------------------------------------------------

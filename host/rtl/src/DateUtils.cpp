@@ -15,6 +15,18 @@ namespace {
 
 constexpr long long MSecsPerDay = 24LL * 60 * 60 * 1000;
 
+// To the nearest whole number, a half to the even one, as the platform's Round does:
+// a time exactly half a millisecond between two shows the even millisecond. X is
+// from 0 to one day's milliseconds.
+long long RoundHalfToEven(double X) {
+    const double Floor = std::floor(X);
+    const double Fraction = X - Floor; // exact: X is far below 2^52
+    auto N = static_cast<long long>(Floor);
+    if (Fraction > 0.5 || (Fraction == 0.5 && N % 2 != 0))
+        ++N;
+    return N;
+}
+
 // Local, so that formatting does not call across the library's exported interface for
 // every character.
 constexpr char16_t Upper(char16_t C) {
@@ -334,11 +346,12 @@ TDateTimeParts DecodeOrRaise(TDateTime Value) {
 bool TryDecodeDateTime(TDateTime Value, TDateTimeParts& Parts) {
     using namespace std::chrono;
     // The bounds keep the conversion to an integer defined; the exact range is
-    // checked on the day after rounding.
-    if (!std::isfinite(Value) || Value < MinDateTimeDay - 1 || Value > MaxDateTimeDay + 1)
+    // checked on the day after rounding, at both ends: the day before the first one
+    // can still carry into it.
+    if (!std::isfinite(Value) || Value <= MinDateTimeDay - 2 || Value > MaxDateTimeDay + 1)
         return false;
     const double Whole = std::trunc(Value);
-    long long MSecs = std::llround(std::fabs(Value - Whole) * MSecsPerDay);
+    long long MSecs = RoundHalfToEven(std::fabs(Value - Whole) * MSecsPerDay);
     long long DayNumber = static_cast<long long>(Whole);
     if (MSecs >= MSecsPerDay) {
         // Rounding reached midnight: that is the next calendar day, whatever the sign.

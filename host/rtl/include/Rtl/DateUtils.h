@@ -31,8 +31,9 @@ struct TDateTimeParts {
 };
 
 // Splits Value into calendar date and time of day, the time rounded to the
-// millisecond; a time that rounds up to 24:00:00 is midnight of the next day. False
-// for a value that is not finite or whose date lies outside the calendar's range.
+// millisecond (a half to the even one); a time that rounds up to 24:00:00 is midnight
+// of the next day. False for a value that is not finite or whose date, after that
+// carry, lies outside the calendar's range.
 bool TryDecodeDateTime(TDateTime Value, TDateTimeParts& Parts);
 
 // Formats Value with a format picture (ASCII letter case ignored):
