@@ -31,6 +31,7 @@ TEST_P(Deliverables, LoadIntoTheirIdeWithTheirProperties) {
     const auto* P = Ide.Package();
     ASSERT_NE(P, nullptr);
     EXPECT_TRUE(P->DesignOnly());
+    EXPECT_EQ(P->Info().Flags, 0x2u) << "the platform's design-only flag, and no other";
     EXPECT_EQ(P->VersionText(), "1.0.0.0");
     EXPECT_EQ(P->Description(), C.Description);
     EXPECT_EQ(P->Requires(), C.Requires);

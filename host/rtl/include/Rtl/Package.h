@@ -15,9 +15,11 @@
 
 namespace Rtl {
 
+// The platform's values, so that a module's flags read as the platform's tools
+// write them ($1, never-build, and $8, ignore-duplicate-units, mean nothing here).
 enum TPackageFlag : std::uint32_t {
-    pfDesignOnly = 1,
-    pfRunOnly = 2,
+    pfDesignOnly = 0x2,
+    pfRunOnly = 0x4,
 };
 
 struct TPackageResource {
