@@ -156,6 +156,9 @@ public:
     using TEventType = TVSTGetTextEvent;
     static constexpr bool PreviousFirst = true;
 
+    // The handlers append: from an empty text the cell shows who ran, in order.
+    TTreeChain() { FTree.SetDefaultText(u""); }
+
     TEventType GetEvent() const { return FTree.OnGetText; }
     void SetEvent(const TEventType& Value) { FTree.OnGetText = Value; }
     void Remove(TLink* Link) { RemoveHookLink(Link, TreeGetTextEvent(&FTree)); }
@@ -520,7 +523,10 @@ TEST(ActionHook, IdeHandlerClosingTheDialogFreesTheLinkSafely) {
 
 class TreeHook : public THostScene {
 protected:
-    TreeHook() { Tree.SetColumnCount(2); }
+    TreeHook() {
+        Tree.SetColumnCount(2);
+        Tree.SetDefaultText(u""); // the handlers append: the cell shows who ran, in order
+    }
 
     TLog Log;
     TProbe Host{"host", Log};

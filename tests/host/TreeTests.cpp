@@ -106,6 +106,38 @@ TEST_F(Tree, TreeWithoutColumnsAsksForNoColumn) {
     EXPECT_EQ(Subject.PaintedCells()[0], (std::vector<std::u16string>{u"r0c-1"}));
 }
 
+// The event starts from the tree's DefaultText, "Node" unless set, as the platform's
+// does: what a handler leaves alone shows it.
+class TreeText : public THostScene {};
+
+TEST_F(TreeText, StartsFromTheDefaultText) {
+    class TFirstColumnOnly : public Rtl::TObject {
+    public:
+        void GetText(Vcl::TCustomControl*, PVirtualNode, TColumnIndex Column,
+                     VirtualTrees::TVSTTextType, std::u16string& CellText) {
+            Given.push_back(Rtl::Utf16ToUtf8(CellText));
+            if (Column == 0)
+                CellText = u"first";
+        }
+        TLog Given;
+    } Handler;
+    TVirtualStringTree Subject(nullptr);
+    PVirtualNode Node = Subject.AddChild();
+    EXPECT_EQ(Subject.DefaultText(), u"Node");
+    EXPECT_EQ(Subject.GetText(Node, 0), u"Node") << "without a handler";
+
+    Subject.SetColumnCount(2);
+    Subject.OnGetText = VirtualTrees::TVSTGetTextEvent::Bind<&TFirstColumnOnly::GetText>(&Handler);
+    Subject.Paint();
+    EXPECT_EQ(Subject.PaintedCells()[0], (std::vector<std::u16string>{u"first", u"Node"}));
+    EXPECT_EQ(Handler.Given, (TLog{"Node", "Node"}));
+
+    Subject.SetDefaultText(u"");
+    EXPECT_TRUE(Subject.PaintPending()) << "the cells on screen may show it";
+    Win::ProcessMessages();
+    EXPECT_EQ(Subject.PaintedCells()[0], (std::vector<std::u16string>{u"first", u""}));
+}
+
 TEST_F(Tree, InvalidatePaintsOnceAtTheNextLoop) {
     int Before = Subject.PaintCount();
     Subject.Invalidate();

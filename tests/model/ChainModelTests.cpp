@@ -221,6 +221,7 @@ public:
 
     explicit TTreeEvent(TFiring& Firing) {
         FTree.SetColumnCount(2);
+        FTree.SetDefaultText(u""); // the handlers append: the cell shows who ran, in order
         Firing.Sender = &FTree;
         Firing.Node = FNode;
     }

@@ -273,6 +273,8 @@ protected:
             Tree = &OwnTree;
             Node = OwnTree.AddChild();
         }
+        // The handlers append: from an empty text the cell shows who ran, in order.
+        Tree->SetDefaultText(u"");
         Tree->OnGetText = TVSTGetTextEvent::Bind<&TGetTextProbe::GetText>(&Host);
         Names[&Host] = "Host";
         if (Older() == TOlderLink::Deliverable) {

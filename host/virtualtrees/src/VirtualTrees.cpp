@@ -153,9 +153,18 @@ bool TVirtualStringTree::SetFocusedNode(PVirtualNode Node) {
     return true;
 }
 
+void TVirtualStringTree::SetDefaultText(std::u16string Value) {
+    if (Value == FDefaultText)
+        return;
+    FDefaultText = std::move(Value);
+    // Any cell on screen may show it.
+    if (BottomRow() > FTopRow)
+        Invalidate();
+}
+
 std::u16string TVirtualStringTree::GetText(PVirtualNode Node, TColumnIndex Column,
                                            TVSTTextType TextType) {
-    std::u16string Text;
+    std::u16string Text = FDefaultText;
     if (OnGetText.IsAssigned())
         OnGetText(this, Node, Column, TextType, Text);
     return Text;

@@ -73,8 +73,12 @@ public:
     // The control's own text stays reachable next to the cells' text.
     using Vcl::TCustomControl::GetText;
     // The text of one cell, as OnGetText gives it, whether it is on screen or not.
+    // OnGetText starts from DefaultText, as the platform's tree does: a handler that
+    // leaves a cell alone, or no handler, shows DefaultText there.
     std::u16string GetText(PVirtualNode Node, TColumnIndex Column,
                            TVSTTextType TextType = TVSTTextType::ttNormal);
+    const std::u16string& DefaultText() const { return FDefaultText; }
+    void SetDefaultText(std::u16string Value);
 
     // Every row on screen needs drawing; it is drawn the next time the message loop
     // runs.
@@ -111,7 +115,8 @@ private:
     std::unordered_map<PVirtualNode, int> FRowOf;
     unsigned FDeletionCount = 0;
     int FColumnCount = 1;
-    PVirtualNode FFocusedNode = nullptr; // one of FNodes, or null
+    std::u16string FDefaultText = u"Node"; // the platform's default
+    PVirtualNode FFocusedNode = nullptr;   // one of FNodes, or null
     TColumnIndex FFocusedColumn = 0;
     int FViewportRows = DefaultViewportRows;
     int FTopRow = 0;
