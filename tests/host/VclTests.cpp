@@ -165,6 +165,66 @@ TEST_F(Menus, PopupRecordsThePointAndAnnouncesItself) {
 
 namespace {
 
+// ---- Freed by their parent -----------------------------------------------------
+
+namespace {
+
+// Logs what the platform's Free runs, in order: BeforeDestruction, then the
+// destructors, which already see the component as being destroyed.
+template <class TBase> class TFreeProbe : public TBase {
+public:
+    TFreeProbe(Rtl::TComponent* AOwner, TLog& ALog) : TBase(AOwner), Log(ALog) {}
+    void BeforeDestruction() override {
+        TBase::BeforeDestruction();
+        Log.push_back("before destruction");
+    }
+    ~TFreeProbe() override { Log.push_back(this->IsDestroying() ? "destroying" : "destroyed"); }
+    TLog& Log;
+};
+
+struct TFreedByParentCase {
+    const char* Name;
+    // Makes the parent, and a child owned by ChildOwner that only the parent frees.
+    Rtl::TObject* (*Build)(Rtl::TComponent& ChildOwner, TLog& Log);
+    friend void PrintTo(const TFreedByParentCase& C, std::ostream* Os) { *Os << C.Name; }
+};
+
+class FreedByTheirParent : public THostScene,
+                           public testing::WithParamInterface<TFreedByParentCase> {};
+
+} // namespace
+
+TEST_P(FreedByTheirParent, GoThroughFreeAsEveryOtherObject) {
+    TLog Log;
+    Rtl::TComponent ChildOwner(nullptr);
+    GetParam().Build(ChildOwner, Log)->Free();
+    EXPECT_EQ(Log, (TLog{"before destruction", "destroying"}));
+    EXPECT_EQ(ChildOwner.ComponentCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, FreedByTheirParent,
+    testing::Values(
+        TFreedByParentCase{"ChildControl",
+                           [](Rtl::TComponent& ChildOwner, TLog& Log) -> Rtl::TObject* {
+                               auto* Form = new Vcl::TForm(nullptr);
+                               (new TFreeProbe<Vcl::TEdit>(&ChildOwner, Log))->SetParent(Form);
+                               return Form;
+                           }},
+        TFreedByParentCase{"SubMenuItem",
+                           [](Rtl::TComponent& ChildOwner, TLog& Log) -> Rtl::TObject* {
+                               auto* Parent = new Vcl::TMenuItem(nullptr);
+                               Parent->Add(new TFreeProbe<Vcl::TMenuItem>(&ChildOwner, Log));
+                               return Parent;
+                           }},
+        TFreedByParentCase{"ItemOfAMenu",
+                           [](Rtl::TComponent& ChildOwner, TLog& Log) -> Rtl::TObject* {
+                               auto* Menu = new Vcl::TPopupMenu(nullptr);
+                               Menu->Items()->Add(new TFreeProbe<Vcl::TMenuItem>(&ChildOwner, Log));
+                               return Menu;
+                           }}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 class Actions : public Menus {};
 
 class TRecordingAction : public Vcl::TAction {

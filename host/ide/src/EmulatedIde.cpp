@@ -90,7 +90,9 @@ void TEmulatedIde::CloseWatchWindow() {
     // The watches belong to the debugger session, not to the window that lists them.
     if (FWatchWindow != nullptr)
         FClosedWatches = FWatchWindow->Watches();
-    delete FWatchWindow.Get();
+    // Through Free, as the platform destroys a form: BeforeDestruction runs first.
+    if (auto* Window = FWatchWindow.Get())
+        Window->Free();
 }
 
 TWatchWindow& TEmulatedIde::OpenWatchWindow() {
@@ -158,7 +160,8 @@ TEvalDialog& TEmulatedIde::ShowEvalDialog() {
 }
 
 void TEmulatedIde::CloseEvalDialog() {
-    delete FEvalDialog.Get();
+    if (auto* Dialog = FEvalDialog.Get())
+        Dialog->Free();
 }
 
 } // namespace Ide

@@ -83,11 +83,12 @@ TWinControl::~TWinControl() {
     Destroying();
     DestroyHandle();
     // Child controls go first, last parented first, before the rest of what our
-    // owner holds; their owners hear of each through the removal notification.
+    // owner holds; their owners hear of each through the removal notification. Through
+    // Free, as every object goes: BeforeDestruction runs first.
     while (ControlCount() > 0) {
         TControl* Instance = Controls(ControlCount() - 1);
         RemoveControl(Instance);
-        delete Instance;
+        Instance->Free();
     }
 }
 

@@ -13,8 +13,9 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 TMenuItem::~TMenuItem() {
     if (FParent != nullptr)
         FParent->Remove(this);
+    // Through Free, as every object goes: BeforeDestruction runs first.
     while (!FItems.empty())
-        delete FItems.front(); // takes itself out of FItems
+        FItems.front()->Free(); // takes itself out of FItems
 }
 
 const Rtl::TEventPropInfo* TMenuItem::FindPublishedEvent(std::string_view Name) const {
@@ -71,7 +72,7 @@ TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(null
 }
 
 TMenu::~TMenu() {
-    delete FItems;
+    FItems->Free();
 }
 
 const Rtl::TEventPropInfo* TPopupMenu::FindPublishedEvent(std::string_view Name) const {
