@@ -47,10 +47,12 @@ template <class E, auto Member> TPublishedMethod PublishMethod(std::string_view 
 const TPublishedMethod* FindMethod(std::span<const TPublishedMethod> Table, std::string_view Name);
 
 // Reads the description Text (UTF-8) into Root. The root object's class must be
-// Root's class; its name becomes Root's name, made unique among the components of
-// Root's owner and the application's forms, as a second window of one class needs. Child objects
-// are created owned by Root and parented by the object that encloses them. On error Root may hold
-// part of the description: the caller destroys it.
+// Root's class; its name becomes Root's name, made unique among the application's
+// forms (the first free suffix _1, _2, ..., ASCII case ignored), as a second window
+// of one class needs. Other components of Root's owner are not looked at: a name one
+// of them has raises EReadError, as SetName does. Child objects are created owned by
+// Root and parented by the object that encloses them. On error Root may hold part of
+// the description: the caller destroys it.
 void ReadForm(TCustomForm& Root, std::string_view Text);
 
 [[noreturn]] void RaiseMissingFormComponent(const TComponent& Root, std::u16string_view Name);
