@@ -1,6 +1,7 @@
 // lumivex-convert: the plug-in's conversions of debugger display texts as a filter
 // for values copied out of the watch list or the Evaluate/Modify dialog.
 
+#include <CommandLine.h>
 #include <LocaleList.h>
 #include <ProgramInfo.h>
 #include <Rtl/FormatSettings.h>
@@ -23,9 +24,11 @@ constexpr int ExitUsageError = 2;
 constexpr std::string_view UsageText =
     R"(Usage: lumivex-convert [OPTIONS] COMMAND [TEXT]
 
-Converts a value display copied from the debugger. Without TEXT, reads all of
-standard input as UTF-8 and drops one final line break. Use -- before a TEXT
-that begins with -- or is -h or -V.
+Converts a value display copied from the debugger. Without TEXT, or with TEXT -,
+reads all of standard input as UTF-8 and drops one final line break. Options may
+come before or after the command, and a long one may be shortened while it stays
+unambiguous (--loc for --locale). A TEXT that is a dash and a number, such as
+-1.25, is a text; use -- before any other TEXT that begins with a dash.
 
 Commands:
   unquote    a string display such as 'first'#$D#$A'second' into plain lines
@@ -38,17 +41,36 @@ Options:
 
 constexpr std::string_view UsageTail = R"(
                           (default: from LC_ALL, LC_TIME or LANG, else en-US)
-  --decimal-separator C   datetime: the decimal separator instead of the locale's
-  --short-date PICTURE    datetime: the short date format, for example yyyy-mm-dd
-  --long-time PICTURE     datetime: the long time format, for example hh:nn:ss
+  --decimal-separator C   datetime: the decimal separator, not the locale's
+  --short-date PICTURE    datetime: the short date format, as pictured below
+  --long-time PICTURE     datetime: the long time format, as pictured below
   --am TEXT, --pm TEXT    datetime: the AM and PM designators
   -h, --help              show this help and exit
   -V, --version           show the version and exit
 
+Format pictures, letter case ignored; what each gives for 39449.7952435764,
+Wednesday 2 January 2008 at 19:05:09.045, in en-US:
+  d dd ddd dddd     the day: 2 02 Wed Wednesday
+  m mm mmm mmmm     the month: 1 01 Jan January; m and mm after h or hh, with
+                    only separators or text between, are the minute (hh:mm
+                    gives 19:05)
+  yy yyyy           the year: 08 2008 (y is yy, and yyy is yyyy)
+  h hh              the hour: 19 19; 7 07 on the 12-hour clock, which the
+                    picture uses when it holds am/pm, a/p or ampm
+  n nn              the minute: 5 05
+  s ss              the second: 9 09
+  z zzz             the millisecond: 45 045
+  am/pm a/p         am or pm, a or p, in the letter case written: pm p
+  ampm              the --am or --pm text: PM
+  / :               the locale's date and time separators: / :
+  'text' "text"     the text as it is; any other character is copied
+For example yyyy-mm-dd gives 2008-01-02, d mmmm yyyy gives 2 January 2008,
+h:nn am/pm gives 7:05 pm and hh:nn:ss.zzz gives 19:05:09.045.
+
 An option that does nothing for the command is an error. A text that cannot be
-converted is written unchanged. Exit status: 0 on success, 1 for input that is not
-UTF-8, standard input that cannot be read or output that cannot be written, 2 for
-bad usage. More in lumivex-convert(1).
+converted is written unchanged. Exit status: 0 on success, 1 for input that is
+not UTF-8, standard input that cannot be read or output that cannot be written,
+2 for bad usage. More in lumivex-convert(1).
 )";
 
 struct TUsageError {
@@ -67,18 +89,22 @@ TFailure SystemFailure(std::string_view What, int Error) {
 
 struct TOptions {
     std::string Command;
-    std::optional<std::string> Text;
+    std::optional<std::string> Text; // "-" is standard input, as no TEXT is
     bool Lf = false;
     std::optional<std::string> Locale, DecimalSeparator, ShortDate, LongTime, Am, Pm;
     // The first option given that only unquote uses, and the first that only datetime
     // uses: either is an error with the other command.
-    std::string_view UnquoteOnly, DatetimeOnly;
+    std::string UnquoteOnly, DatetimeOnly;
 };
 
-void PrintHelp() {
-    std::fputs(std::string(UsageText).c_str(), stdout);
-    std::fputs(Programs::LocaleList().c_str(), stdout);
-    std::fputs(std::string(UsageTail).c_str(), stdout);
+// All of Text to standard output, or the system's reason why not.
+void WriteOutput(std::string_view Text) {
+    if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size() || std::fflush(stdout) != 0)
+        throw SystemFailure("cannot write standard output", errno);
+}
+
+std::string HelpText() {
+    return std::string(UsageText) + Programs::LocaleList() + std::string(UsageTail);
 }
 
 std::u16string DecodeUtf8(std::string_view Bytes, std::string_view What) {
@@ -89,91 +115,97 @@ std::u16string DecodeUtf8(std::string_view Bytes, std::string_view What) {
     return Rtl::Utf8ToUtf16(Bytes);
 }
 
-// Returns nullopt when the program is done (help or version printed).
+enum TOptionRow : std::size_t {
+    OptHelp,
+    OptVersion,
+    OptLf,
+    OptLocale,
+    OptDecimalSeparator,
+    OptShortDate,
+    OptLongTime,
+    OptAm,
+    OptPm,
+};
+
+constexpr Programs::TOptionSpec OptionTable[] = {
+    {"help", 'h'},
+    {"version", 'V'},
+    {"lf"},
+    {"locale", 0, true},
+    {"decimal-separator", 0, true},
+    {"short-date", 0, true},
+    {"long-time", 0, true},
+    {"am", 0, true},
+    {"pm", 0, true},
+};
+
+// Returns nullopt when the program is done (help or version written).
 std::optional<TOptions> ParseArguments(int Argc, char** Argv) {
     TOptions O;
-    bool OptionsEnded = false;
-    for (int I = 1; I < Argc; ++I) {
-        std::string_view A = Argv[I];
-        // Of single-dash words only -h and -V are options: "-1.25" is a number to convert.
-        if (!OptionsEnded && (A == "-h" || A == "-V"))
-            A = A == "-h" ? "--help" : "--version";
-        if (!OptionsEnded && A.starts_with("--")) {
-            if (A == "--") {
-                OptionsEnded = true;
-                continue;
+    // "-1.25" is a number to convert, not an option.
+    Programs::TCommandLine Line(Argc, Argv, OptionTable, true);
+    for (;;) {
+        Programs::TArgument A = Line.Next();
+        using TKind = Programs::TArgument::TKind;
+        if (A.Kind == TKind::End)
+            break;
+        if (A.Kind == TKind::Error)
+            throw TUsageError{A.Text};
+        if (A.Kind == TKind::Operand) {
+            if (O.Command.empty()) {
+                if (A.Text != "unquote" && A.Text != "datetime")
+                    throw TUsageError{"unknown command '" + A.Text + "'"};
+                O.Command = A.Text;
+            } else if (!O.Text) {
+                O.Text = A.Text;
+            } else {
+                throw TUsageError{"unexpected argument '" + A.Text + "'"};
             }
-            std::size_t Eq = A.find('=');
-            std::string_view Name = A.substr(0, Eq);
-            std::optional<std::string> Inline;
-            if (Eq != std::string_view::npos)
-                Inline = std::string(A.substr(Eq + 1));
-            auto NoValue = [&] {
-                if (Inline)
-                    throw TUsageError{"option " + std::string(Name) + " takes no value"};
-            };
-            if (Name == "--help") {
-                NoValue();
-                PrintHelp();
-                return std::nullopt;
-            }
-            if (Name == "--version") {
-                NoValue();
-                std::fputs(Programs::VersionText("lumivex-convert").c_str(), stdout);
-                return std::nullopt;
-            }
-            if (Name == "--lf") {
-                NoValue();
-                O.Lf = true;
-                if (O.UnquoteOnly.empty())
-                    O.UnquoteOnly = "--lf";
-                continue;
-            }
-            std::optional<std::string>* Target = nullptr;
-            if (Name == "--locale")
-                Target = &O.Locale;
-            else if (Name == "--decimal-separator")
-                Target = &O.DecimalSeparator;
-            else if (Name == "--short-date")
-                Target = &O.ShortDate;
-            else if (Name == "--long-time")
-                Target = &O.LongTime;
-            else if (Name == "--am")
-                Target = &O.Am;
-            else if (Name == "--pm")
-                Target = &O.Pm;
-            else
-                throw TUsageError{"unknown option '" + std::string(Name) + "'"};
-            if (O.DatetimeOnly.empty())
-                O.DatetimeOnly = Name;
-            if (Inline)
-                *Target = std::move(Inline);
-            else if (I + 1 < Argc)
-                *Target = Argv[++I];
-            else
-                throw TUsageError{"option " + std::string(Name) + " needs a value"};
             continue;
         }
-        if (O.Command.empty()) {
-            if (A != "unquote" && A != "datetime")
-                throw TUsageError{"unknown command '" + std::string(A) + "'"};
-            O.Command = A;
-        } else if (!O.Text) {
-            O.Text = std::string(A);
-        } else {
-            throw TUsageError{"unexpected argument '" + std::string(A) + "'"};
+        const std::string Name = Programs::TCommandLine::Spelled(OptionTable[A.Option]);
+        std::optional<std::string>* Target = nullptr;
+        switch (A.Option) {
+        case OptHelp:
+            WriteOutput(HelpText());
+            return std::nullopt;
+        case OptVersion:
+            WriteOutput(Programs::VersionText("lumivex-convert"));
+            return std::nullopt;
+        case OptLf:
+            O.Lf = true;
+            if (O.UnquoteOnly.empty())
+                O.UnquoteOnly = Name;
+            continue;
+        case OptLocale:
+            Target = &O.Locale;
+            break;
+        case OptDecimalSeparator:
+            Target = &O.DecimalSeparator;
+            break;
+        case OptShortDate:
+            Target = &O.ShortDate;
+            break;
+        case OptLongTime:
+            Target = &O.LongTime;
+            break;
+        case OptAm:
+            Target = &O.Am;
+            break;
+        case OptPm:
+            Target = &O.Pm;
+            break;
         }
+        if (O.DatetimeOnly.empty())
+            O.DatetimeOnly = Name;
+        *Target = std::move(A.Text);
     }
     if (O.Command.empty())
         throw TUsageError{"missing command: unquote or datetime"};
     // An option that the command ignores would look as if it had done something.
-    std::string_view Unused = O.Command == "unquote" ? O.DatetimeOnly : O.UnquoteOnly;
+    const std::string& Unused = O.Command == "unquote" ? O.DatetimeOnly : O.UnquoteOnly;
     if (!Unused.empty())
-        throw TUsageError{std::string("option ")
-                              .append(Unused)
-                              .append(" does nothing for '")
-                              .append(O.Command)
-                              .append("'")};
+        throw TUsageError{"option '" + Unused + "' does nothing for '" + O.Command + "'"};
     return O;
 }
 
@@ -222,14 +254,12 @@ std::string ReadStandardInput() {
 
 int Run(int Argc, char** Argv) {
     std::optional<TOptions> O = ParseArguments(Argc, Argv);
-    if (!O) {
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            throw SystemFailure("cannot write standard output", errno);
+    if (!O)
         return 0;
-    }
     Rtl::SetFormatSettings(BuildSettings(*O));
-    std::u16string Input =
-        O->Text ? DecodeUtf8(*O->Text, "TEXT") : DecodeUtf8(ReadStandardInput(), "standard input");
+    std::u16string Input = O->Text && *O->Text != "-"
+                               ? DecodeUtf8(*O->Text, "TEXT")
+                               : DecodeUtf8(ReadStandardInput(), "standard input");
 
     std::u16string Result;
     if (O->Command == "unquote") {
@@ -239,9 +269,7 @@ int Run(int Argc, char** Argv) {
     } else {
         Result = Lumivex::DebuggerStringToDateTime(Input) + u'\n';
     }
-    std::string Out = Rtl::Utf16ToUtf8(Result);
-    if (std::fwrite(Out.data(), 1, Out.size(), stdout) != Out.size() || std::fflush(stdout) != 0)
-        throw SystemFailure("cannot write standard output", errno);
+    WriteOutput(Rtl::Utf16ToUtf8(Result));
     return 0;
 }
 

@@ -5,7 +5,10 @@
 #include <LumivexVersion.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -13,6 +16,11 @@ namespace {
 // Runs the program with the test's environment plus Env ("NAME=value" each), Input
 // on standard input; standard output goes to OutputTo and standard input comes from
 // InputFrom instead when they are given (Out stays empty then).
+std::size_t CodePoints(std::string_view Utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(Utf8.begin(), Utf8.end(), [](char C) { return (C & 0xC0) != 0x80; }));
+}
+
 TChildRun RunProgram(const std::vector<std::string>& Args, const std::string& Input = "",
                      const std::vector<std::string>& Env = {}, const std::string& OutputTo = "",
                      const std::string& InputFrom = "") {
@@ -104,6 +112,54 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"DatetimeAfterDoubleDash", {"datetime", "--", "--x"}, "", {}, "--x\n"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The GNU way: options anywhere, long ones shortened while unambiguous, "-" standard
+// input; a dash and a number is a number.
+INSTANTIATE_TEST_SUITE_P(
+    Options, Converts,
+    testing::Values(
+        TCase{"Abbreviated",
+              {"--loc", "de-DE", "datetime", "39448,75"},
+              "",
+              {},
+              "01.01.2008 18:00:00\n"},
+        TCase{"AbbreviatedWithInlineValue",
+              {"datetime", "--short=yyyy-mm-dd", "39448"},
+              "",
+              {},
+              "2008-01-01\n"},
+        TCase{"AfterTheText",
+              {"datetime", "39448,75", "--locale=de-DE"},
+              "",
+              {},
+              "01.01.2008 18:00:00\n"},
+        TCase{"DashIsStandardInput", {"unquote", "--lf", "-"}, "'a'#$D#$A'b'\n", {}, "a\nb\n"},
+        TCase{"DashAfterDoubleDashIsStandardInput",
+              {"datetime", "--", "-"},
+              "0\n",
+              {},
+              "12/30/1899\n"},
+        TCase{"NegativeNumberAfterAnOption",
+              {"datetime", "--locale", "de-DE", "-1,25"},
+              "",
+              {},
+              "29.12.1899 06:00:00\n"},
+        // No number to the parser, but a text, not an option.
+        TCase{"DashAndSeparatorIsText", {"datetime", "--lon", "hh:nn", "-.25"}, "", {}, "-.25\n"},
+        // The examples of --help.
+        TCase{"HelpExamplesIsoAndMilliseconds",
+              {"datetime", "--short-date", "yyyy-mm-dd", "--long-time", "hh:nn:ss.zzz",
+               "39449.7952435764"},
+              "",
+              {},
+              "2008-01-02 19:05:09.045\n"},
+        TCase{"HelpExamplesMonthNameAndTwelveHours",
+              {"datetime", "--short-date", "d mmmm yyyy", "--long-time", "h:nn am/pm",
+               "39449.7952435764"},
+              "",
+              {},
+              "2 January 2008 7:05 pm\n"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 struct TFailCase {
     const char* Name;
     std::vector<std::string> Args;
@@ -156,10 +212,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   2,
                   "unknown locale 'xx-YY'; known: en-US, en-GB, de-DE, fr-FR, ja-JP"},
+        TFailCase{"MissingValue",
+                  {"datetime", "1", "--locale"},
+                  "",
+                  2,
+                  "option '--locale' needs a value"},
+        TFailCase{"MissingValueOfAnAbbreviation",
+                  {"datetime", "1", "--loc"},
+                  "",
+                  2,
+                  "option '--locale' needs a value"},
         TFailCase{
-            "MissingValue", {"datetime", "1", "--locale"}, "", 2, "option --locale needs a value"},
-        TFailCase{
-            "ValueForFlag", {"--lf=yes", "unquote", "x"}, "", 2, "option --lf takes no value"},
+            "ValueForFlag", {"--lf=yes", "unquote", "x"}, "", 2, "option '--lf' takes no value"},
+        TFailCase{"ValueForAbbreviatedFlag",
+                  {"--vers=2", "unquote", "x"},
+                  "",
+                  2,
+                  "option '--version' takes no value"},
+        TFailCase{"AmbiguousAbbreviation",
+                  {"--lo", "x", "datetime", "1"},
+                  "",
+                  2,
+                  "option '--lo' is ambiguous; possibilities: '--locale' '--long-time'"},
+        TFailCase{"DashAndLetterIsAnOption", {"datetime", "-abc"}, "", 2, "unknown option '-a'"},
         TFailCase{"TwoTexts", {"unquote", "a", "b"}, "", 2, "unexpected argument 'b'"},
         TFailCase{"SeparatorTooLong",
                   {"--decimal-separator", "::", "datetime", "1"},
@@ -175,18 +250,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"datetime", "--lf", "1"},
                   "",
                   2,
-                  "option --lf does nothing for 'datetime'"},
+                  "option '--lf' does nothing for 'datetime'"},
         TFailCase{"LocaleForUnquote",
                   {"--locale", "de-DE", "unquote", "x"},
                   "",
                   2,
-                  "option --locale does nothing for 'unquote'"},
+                  "option '--locale' does nothing for 'unquote'"},
         TFailCase{"PictureForUnquote",
                   {"unquote", "--short-date=yyyy", "x"},
                   "",
                   2,
-                  "option --short-date does nothing for 'unquote'"},
-        TFailCase{"ShortOptionUnknown", {"-x", "unquote"}, "", 2, "unknown command '-x'"}),
+                  "option '--short-date' does nothing for 'unquote'"},
+        TFailCase{"ShortOptionUnknown", {"-x", "unquote"}, "", 2, "unknown option '-x'"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Every usage error ends with the same hint, after the message.
@@ -211,9 +286,19 @@ TEST_P(Help, DescribesCommandsOptionsAndLocales) {
     EXPECT_EQ(R.ExitStatus, 0);
     EXPECT_EQ(R.Out.rfind("Usage: lumivex-convert", 0), 0u) << R.Out;
     for (const char* Part : {"unquote", "datetime", "--lf", "-h, --help", "-V, --version",
-                             "en-US, en-GB, de-DE, fr-FR, ja-JP"})
+                             "en-US, en-GB, de-DE, fr-FR, ja-JP", "Format pictures",
+                             "  d dd ddd dddd ", "  m mm mmm mmmm ", "  yy yyyy ", "  h hh ",
+                             "  n nn ", "  s ss ", "  z zzz ", "  am/pm a/p ", "  ampm "})
         EXPECT_NE(R.Out.find(Part), std::string::npos) << Part;
     EXPECT_EQ(R.Err, "");
+}
+
+// Every line fits a terminal of 80 columns.
+TEST_P(Help, FitsEightyColumns) {
+    TChildRun R = RunProgram({GetParam()});
+    std::istringstream Lines(R.Out);
+    for (std::string Line; std::getline(Lines, Line);)
+        EXPECT_LE(CodePoints(Line), 80u) << Line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, Help, testing::Values("-h", "--help"),

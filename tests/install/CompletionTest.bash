@@ -80,6 +80,10 @@ expect _lumivex_convert "lumivex-convert --locale de-DE " "unquote datetime"
 expect _lumivex_convert "lumivex-convert unquote --" "--help --version --lf"
 expect _lumivex_convert "lumivex-convert datetime --l" "--locale --long-time"
 expect _lumivex_convert "lumivex-convert unquote x" ""
+# Shortened options, as the program takes them.
+expect _lumivex_convert "lumivex-convert --loc " "en-US en-GB de-DE fr-FR ja-JP"
+expect _lumivex_convert "lumivex-convert --short yyyy " "unquote datetime"
+expect _lumivex_convert "lumivex-convert --lon=hh datetime " ""
 # The locale names are the program's own.
 Locales=$("$Convert" --help | sed -n 's/^ *\(en-US, .*\)$/\1/p' | sed 's/, / /g')
 [[ -n $Locales ]] || { echo "no locale list in lumivex-convert --help" >&2; Failures=$((Failures + 1)); }

@@ -151,7 +151,8 @@ endif()
 foreach(Case
         "datetime^^39448.75~1/1/2008 6:00:00 PM\n"
         "unquote^^--lf^^'It''s'#$D#$A'done'~It''s\ndone\n"
-        "--locale^^de-DE^^datetime^^39448,75~01.01.2008 18:00:00\n")
+        "--locale^^de-DE^^datetime^^39448,75~01.01.2008 18:00:00\n"
+        "datetime^^--short=yyyy-mm-dd^^--long=hh:nn:ss.zzz^^39449.7952435764~2008-01-02 19:05:09.045\n")
     string(REPLACE "~" ";" Fields "${Case}")
     list(GET Fields 0 Args)
     list(GET Fields 1 Expected)
