@@ -2,6 +2,7 @@
 // for values copied out of the watch list or the Evaluate/Modify dialog.
 
 #include <CommandLine.h>
+#include <HelpText.h>
 #include <LocaleList.h>
 #include <ProgramInfo.h>
 #include <Rtl/FormatSettings.h>
@@ -103,8 +104,11 @@ void WriteOutput(std::string_view Text) {
         throw SystemFailure("cannot write standard output", errno);
 }
 
+// The list of locales is the run-time library's: however long it grows, the help
+// keeps to 80 columns.
 std::string HelpText() {
-    return std::string(UsageText) + Programs::LocaleList() + std::string(UsageTail);
+    return Programs::FitToColumns(std::string(UsageText) + Programs::LocaleList() +
+                                  std::string(UsageTail));
 }
 
 std::u16string DecodeUtf8(std::string_view Bytes, std::string_view What) {

@@ -5,9 +5,11 @@
 #include "Runner.h"
 #include "Shell.h"
 
+#include <CommandLine.h>
 #include <Debugger/ChildProcess.h>
 #include <Debugger/PascalBuild.h>
 #include <DemoScript.h>
+#include <HelpText.h>
 #include <PrivateFolder.h>
 #include <ProgramInfo.h>
 
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -34,29 +37,31 @@ constexpr const char* Usage = R"(Usage: lumivex-ide [OPTIONS]               run 
        lumivex-ide [OPTIONS] shell            type commands, or pipe them in
        lumivex-ide --help | --version
 
-Runs an emulated Delphi IDE that loads the real Lumivex package modules, and shows
-its debugger windows in the terminal. The demo loads Lumivex110 into a Delphi 2007
-IDE and shows what the plug-in adds to the watch list and the Evaluate/Modify
-dialog. A scenario file holds one command a line (see lumivex-ide(1), or the
-commands below); FILE - reads standard input. The shell runs each command as it
-is typed, and on a terminal draws the windows that changed after each one; not on
-a terminal it runs each line as it arrives and exits as a scenario does.
+Runs an emulated Delphi IDE that loads the real Lumivex package modules, and
+shows its debugger windows in the terminal. The demo loads Lumivex110 into a
+Delphi 2007 IDE and shows what the plug-in adds to the watch list and the
+Evaluate/Modify dialog. A scenario file holds one command a line (see
+lumivex-ide(1), or the commands below); FILE - reads standard input. The shell
+runs each command as it is typed, and on a terminal draws the windows that
+changed after each one; not on a terminal it runs each line as it arrives and
+exits as a scenario does. Options may come before or after the command, and a
+long one may be shortened while it stays unambiguous (--pack for --package-dir).
 
 Options:
   --package-dir DIR  where the modules named in "load" are found (default: the
                      private folder of the host libraries, lib/lumivex)
   --echo             also write each comment and command as it runs
-  --strict           a command that finds nothing to act on (no such watch, menu
-                     item, window or dialog) fails the run as a failed expect does
-                     (on a terminal the shell reports it and goes on)
+  --strict           a command that finds nothing to act on (no such watch,
+                     menu item, window or dialog) fails the run as a failed
+                     expect does (on a terminal the shell reports it and goes on)
   -h, --help         show this help and exit
   -V, --version      show the version and exit
 
 A command that the IDE cannot carry out (a refused package, a menu item that is
 not there) is reported on standard error and the run goes on (with --strict, one
-that finds nothing to act on ends it with status 1). Exit status: 0 when
-every expect held, 1 at the first failing expect, 2 for bad usage or an unusable
-scenario file (nothing runs then).
+that finds nothing to act on ends it with status 1). Exit status: 0 when every
+expect held, 1 at the first failing expect or when the output cannot be written,
+2 for bad usage or an unusable scenario file (nothing runs then).
 
 Commands:
 )";
@@ -71,13 +76,67 @@ fs::path DefaultPackageDir() {
     return Programs::PrivateFolder();
 }
 
-// Output that did not reach its file (a full disk, a closed pipe) is a failure.
+// Standard output's buffer, passing everything on to the one that was there and
+// keeping the system's reason of the first write that failed: by the time the
+// program looks, later calls have long replaced errno, and a stream that failed
+// once does not even try again.
+class TOutputRecorder : public std::streambuf {
+public:
+    explicit TOutputRecorder(std::streambuf* ATarget) : FTarget(ATarget) {}
+    int FirstError() const { return FError; }
+
+protected:
+    int_type overflow(int_type C) override {
+        if (traits_type::eq_int_type(C, traits_type::eof()))
+            return traits_type::not_eof(C);
+        errno = 0;
+        const int_type R = FTarget->sputc(traits_type::to_char_type(C));
+        if (traits_type::eq_int_type(R, traits_type::eof()))
+            Record();
+        return R;
+    }
+    std::streamsize xsputn(const char* S, std::streamsize N) override {
+        errno = 0;
+        const std::streamsize Written = FTarget->sputn(S, N);
+        if (Written < N)
+            Record();
+        return Written;
+    }
+    int sync() override {
+        errno = 0;
+        const int R = FTarget->pubsync();
+        if (R != 0)
+            Record();
+        return R;
+    }
+
+private:
+    void Record() {
+        if (FError == 0)
+            FError = errno;
+    }
+    std::streambuf* FTarget;
+    int FError = 0;
+};
+
+// Set once, at the start, and never destroyed: standard output is flushed at exit.
+TOutputRecorder* OutputRecorder = nullptr;
+
+void RecordOutputErrors() {
+    OutputRecorder = new TOutputRecorder(std::cout.rdbuf());
+    std::cout.rdbuf(OutputRecorder);
+}
+
+// Output that did not reach its file (a full disk, a closed pipe) is a failure, with
+// the system's reason.
 bool OutputWritten() {
     errno = 0;
     std::cout.flush();
     if (std::cout)
         return true;
-    int Error = errno;
+    int Error = OutputRecorder != nullptr && OutputRecorder->FirstError() != 0
+                    ? OutputRecorder->FirstError()
+                    : errno;
     std::cerr << "lumivex-ide: cannot write standard output";
     if (Error != 0)
         std::cerr << ": " << std::strerror(Error);
@@ -153,38 +212,51 @@ void EndCleanlyOnSignals() {
     }
 }
 
+enum TOptionRow : std::size_t { OptPackageDir, OptEcho, OptStrict, OptHelp, OptVersion };
+
+constexpr Programs::TOptionSpec OptionTable[] = {
+    {"package-dir", 0, true, "a folder"}, {"echo"}, {"strict"}, {"help", 'h'}, {"version", 'V'},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     // A closed output, or a child that has gone, is an error to report, not our end.
     ::signal(SIGPIPE, SIG_IGN);
     EndCleanlyOnSignals();
+    RecordOutputErrors();
     Scenario::TRunOptions Options;
     Options.PackageDir = DefaultPackageDir();
     std::vector<std::string> Positional;
-    bool OptionsEnd = false;
-    for (int I = 1; I < argc; ++I) {
-        std::string Arg = argv[I];
-        if (OptionsEnd || Arg == "-" || Arg.rfind("-", 0) != 0) {
-            Positional.push_back(Arg);
-        } else if (Arg == "--") {
-            OptionsEnd = true;
-        } else if (Arg == "-h" || Arg == "--help") {
-            std::cout << Usage << Scenario::CommandList();
+    Programs::TCommandLine Line(argc, argv, OptionTable);
+    for (;;) {
+        Programs::TArgument A = Line.Next();
+        using TKind = Programs::TArgument::TKind;
+        if (A.Kind == TKind::End)
+            break;
+        if (A.Kind == TKind::Error)
+            return UsageError(A.Text);
+        if (A.Kind == TKind::Operand) {
+            Positional.push_back(std::move(A.Text));
+            continue;
+        }
+        switch (A.Option) {
+        case OptPackageDir:
+            Options.PackageDir = A.Text;
+            break;
+        case OptEcho:
+            Options.Echo = true;
+            break;
+        case OptStrict:
+            Options.Strict = true;
+            break;
+        case OptHelp:
+            // The table's help lines are as long as they are: they are fitted here.
+            std::cout << Programs::FitToColumns(std::string(Usage) + Scenario::CommandList());
             return OutputWritten() ? 0 : ExitFailed;
-        } else if (Arg == "-V" || Arg == "--version") {
+        case OptVersion:
             std::cout << Programs::VersionText("lumivex-ide");
             return OutputWritten() ? 0 : ExitFailed;
-        } else if (Arg == "--echo") {
-            Options.Echo = true;
-        } else if (Arg == "--strict") {
-            Options.Strict = true;
-        } else if (Arg == "--package-dir" || Arg.rfind("--package-dir=", 0) == 0) {
-            if (Arg == "--package-dir" && I + 1 >= argc)
-                return UsageError("option '--package-dir' needs a folder");
-            Options.PackageDir = Arg == "--package-dir" ? argv[++I] : Arg.substr(14);
-        } else {
-            return UsageError("unknown option '" + Arg + "'");
         }
     }
 

@@ -49,6 +49,10 @@ expect _lumivex_ide "lumivex-ide run -- --e" "<files ide>"
 expect _lumivex_ide "lumivex-ide shell --" "--echo --strict --package-dir"
 expect _lumivex_ide "lumivex-ide shell " ""
 expect _lumivex_ide "lumivex-ide shell --package-dir " "<files -d>"
+# Shortened options, as the program takes them.
+expect _lumivex_ide "lumivex-ide --pack " "<files -d>"
+expect _lumivex_ide "lumivex-ide --pack lib run " "<files ide>"
+expect _lumivex_ide "lumivex-ide --e sh" "shell"
 # The subcommands and options are the program's own, as its --help lists them.
 IdeHelp=$("$Ide" --help)
 Subcommands=$(sed -n 's/^.*lumivex-ide \[OPTIONS\] \([a-z][a-z]*\).*$/\1/p' <<<"$IdeHelp" | sort | xargs)
