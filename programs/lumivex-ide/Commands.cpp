@@ -156,9 +156,7 @@ void RunWait(TRunner& R, const TCommand& C) {
 
 void RunWatch(TRunner& R, const TCommand& C) {
     R.CurrentIde().WatchTexts().SetText(C.Expr, C.Text);
-    R.SessionWatches().push_back(C.Expr);
-    if (auto* W = R.CurrentIde().WatchWindow())
-        W->AddWatch(C.Expr);
+    R.CurrentIde().AddWatch(C.Expr);
 }
 
 void RunValue(TRunner& R, const TCommand& C) {
@@ -178,11 +176,8 @@ void RunFocusNone(TRunner& R, const TCommand&) {
 
 void RunDelete(TRunner& R, const TCommand& C) {
     auto* Node = R.WatchRow(C.Expr);
+    // The row takes its watch out of the IDE's list as it goes.
     R.Watches().WatchTree()->DeleteNode(Node);
-    // The session forgets it too, or a watch list opened again would list it.
-    auto& All = R.SessionWatches();
-    if (auto It = std::find(All.begin(), All.end(), C.Expr); It != All.end())
-        All.erase(It);
 }
 
 void RunPopup(TRunner& R, const TCommand& C) {
@@ -232,12 +227,7 @@ void RunCloseWatches(TRunner& R, const TCommand&) {
 }
 
 void RunOpenWatches(TRunner& R, const TCommand&) {
-    auto& W = R.CurrentIde().OpenWatchWindow();
-    // The IDE lists the watches of the window it had; those added while no window
-    // was open come after them.
-    const auto& All = R.SessionWatches();
-    for (std::size_t I = W.Watches().size(); I < All.size(); ++I)
-        W.AddWatch(All[I]);
+    R.CurrentIde().OpenWatchWindow();
 }
 
 void RunCloseWindow(TRunner& R, const TCommand& C) {
@@ -464,9 +454,7 @@ void RunLiveWatch(TRunner& R, const TCommand& C) {
     auto& Ide = R.CurrentIde();
     if (auto* S = Ide.Session())
         Ide.WatchTexts().SetText(C.Expr, S->Evaluate(C.Expr));
-    R.SessionWatches().push_back(C.Expr);
-    if (auto* W = Ide.WatchWindow())
-        W->AddWatch(C.Expr);
+    Ide.AddWatch(C.Expr);
 }
 
 void RunShowPlace(TRunner& R, const TCommand&) {

@@ -46,7 +46,6 @@ void TRunner::StartIde(Ide::TIdeVersion Version) {
     // The previous IDE unloads its package and closes its windows first.
     FIde.reset();
     Win::ProcessMessages();
-    FWatches.clear();
     FIde = std::make_unique<Ide::TEmulatedIde>(Version);
     // The watch list is a docked window of the IDE: shown from the start.
     FIde->WatchWindow()->Show();
@@ -82,7 +81,6 @@ void TRunner::Begin(const std::string& FileName) {
     FCommand = nullptr;
     FIde.reset();
     Win::ProcessMessages();
-    FWatches.clear();
     FShown.clear();
     FQuit = false;
     Rtl::SetFormatSettings(Rtl::TFormatSettings());

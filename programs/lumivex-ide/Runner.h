@@ -69,10 +69,6 @@ public:
     void StartIde(Ide::TIdeVersion Version);
     Ide::TWatchWindow& Watches();
     Ide::TEvalDialog& Dialog();
-    // The watches of the debugger session, which outlive the watch window, as the
-    // IDE's do: a window opened again lists them.
-    std::vector<std::u16string>& SessionWatches() { return FWatches; }
-    const std::vector<std::u16string>& SessionWatches() const { return FWatches; }
     // A row of the watch list by its expression; fails naming it when there is none.
     VirtualTrees::PVirtualNode WatchRow(std::u16string_view Expr);
     // The command cannot be done: "FILE:LINE: What".
@@ -97,7 +93,6 @@ private:
     std::string FFileName;
     const TCommand* FCommand = nullptr;
     std::unique_ptr<Ide::TEmulatedIde> FIde;
-    std::vector<std::u16string> FWatches;
     std::vector<std::string> FShown; // the windows' pictures that autoshow drew last
     int FErrorCount = 0;
     bool FQuit = false;

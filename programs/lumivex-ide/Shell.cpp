@@ -261,9 +261,9 @@ std::vector<std::u16string> ArgumentsOf(const TRunner& Runner, const TCommandRow
         return R;
     }
     case TCompletion::Watches:
-        if (Ide != nullptr && Ide->WatchWindow() != nullptr)
-            return Ide->WatchWindow()->Watches();
-        return Runner.SessionWatches();
+        if (Ide != nullptr)
+            return Ide->Watches().Expressions();
+        return {};
     case TCompletion::MenuItems:
         if (Ide != nullptr && Ide->WatchWindow() != nullptr && Ide->WatchWindow()->PopupMenu())
             return ItemCaptions(Ide->WatchWindow()->PopupMenu()->Items());

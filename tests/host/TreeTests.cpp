@@ -38,9 +38,18 @@ public:
         EXPECT_EQ(Tree->FocusedNode(), OldNode) << "asked before the focus moves";
         Allowed = Allow;
     }
+    // "data:row" of each freed row, and "(dying)" when the tree is being destroyed.
+    void FreeNode(Vcl::TCustomControl* Sender, PVirtualNode Node) {
+        auto* Tree = static_cast<TVirtualStringTree*>(Sender);
+        const int* Data = Tree->GetNodeData<int>(Node);
+        Freed.push_back(std::to_string(Data ? *Data : -1) + ":" +
+                        std::to_string(Tree->IndexOfNode(Node)) +
+                        (Tree->IsDestroying() ? " (dying)" : ""));
+    }
 
     TLog Asked;
     TLog Changes;
+    TLog Freed;
     bool Allow = true;
 };
 
@@ -211,6 +220,28 @@ TEST_F(Tree, EachRowCarriesItsOwnDataUntilItIsDeleted) {
     EXPECT_FALSE(SecondSeen.expired());
     Subject.Clear();
     EXPECT_TRUE(SecondSeen.expired());
+}
+
+// As the platform's tree: each row freed is told once, out of the tree already and
+// with its data still there, whoever frees it.
+TEST_F(Tree, EveryRowFreedIsToldWithItsData) {
+    auto Doomed = std::make_unique<TVirtualStringTree>(nullptr);
+    Doomed->OnFreeNode = VirtualTrees::TVTFreeNodeEvent::Bind<&TTreeHandlers::FreeNode>(&Handlers);
+    std::vector<PVirtualNode> Rows;
+    for (int I = 1; I <= 6; ++I)
+        Rows.push_back(Doomed->AddChild(I));
+    Doomed->DeleteNode(Rows[1]);
+    Doomed->DeleteNode(Rows[1]); // no row of the tree any more
+    EXPECT_EQ(Handlers.Freed, (TLog{"2:-1"}));
+    Doomed->DeleteNode(Rows[5]);
+    Doomed->Clear();
+    EXPECT_EQ(Handlers.Freed, (TLog{"2:-1", "6:-1", "5:-1", "4:-1", "3:-1", "1:-1"}))
+        << "Clear frees the last row first";
+    Handlers.Freed.clear();
+    Doomed->AddChild(7);
+    Doomed->AddChild(8);
+    Doomed.reset();
+    EXPECT_EQ(Handlers.Freed, (TLog{"8:-1 (dying)", "7:-1 (dying)"}));
 }
 
 TEST_F(Tree, TreeDestroyedWithAPaintPendingIsNotPainted) {

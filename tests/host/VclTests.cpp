@@ -587,6 +587,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "TVSTGetTextEvent"},
         TPublishedCase{"TreeOnFocusChanging", Maker<VirtualTrees::TVirtualStringTree>(),
                        "OnFocusChanging", "TVTFocusChangingEvent"},
+        TPublishedCase{"TreeOnFreeNode", Maker<VirtualTrees::TVirtualStringTree>(), "OnFreeNode",
+                       "TVTFreeNodeEvent"},
         TPublishedCase{"TreeInheritsOnClick", Maker<VirtualTrees::TVirtualStringTree>(), "OnClick",
                        "TNotifyEvent"},
         TPublishedCase{"FormOnClose", Maker<Vcl::TForm>(), "OnClose", "TCloseEvent"},

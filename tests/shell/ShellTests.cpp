@@ -473,6 +473,23 @@ INSTANTIATE_TEST_SUITE_P(
         TCompletionCase{"Nothing", "walk", {}}),
     [](const auto& I) { return std::string(I.param.Name); });
 
+// The expressions are the IDE's watches, whether or not the watch list window is open.
+TEST(CompletingWatches, AreTheIdesWithTheWindowClosed) {
+    std::ostringstream Out, Err;
+    TRunner Runner(TRunOptions(), Out, Err);
+    Runner.Begin("t.ide");
+    EXPECT_EQ(Completions(Runner, "focus G"), std::vector<std::string>{}) << "no IDE yet";
+    for (const char* Line : {"watch Greeting = 'Hi'", "watch Gone = 1", "delete Gone",
+                             "close watches", "watch Great = 1"}) {
+        TCommand C = ParseLine("t.ide", 1, Line);
+        Runner.Step(C);
+    }
+    EXPECT_EQ(Completions(Runner, "focus G"),
+              (std::vector<std::string>{"focus Greeting", "focus Great"}));
+    Runner.End();
+    EXPECT_EQ(Err.str(), "");
+}
+
 TEST(HistoryFile, InTheXdgStateFolder) {
     const char* OldState = std::getenv("XDG_STATE_HOME");
     const char* OldHome = std::getenv("HOME");

@@ -4,6 +4,7 @@
 // plug-in's two commands after the IDE's "Copy Watch &Value". For tests that link
 // the emulated IDE.
 
+#include <Ide/WatchList.h>
 #include <Ide/WatchTexts.h>
 #include <Ide/WatchWindow.h>
 
@@ -15,8 +16,9 @@
 
 inline const std::vector<std::u16string>& IdeWatchMenu() {
     static const std::vector<std::u16string> Menu = [] {
+        Ide::TWatchList Watches;
         Ide::TWatchTexts Texts;
-        Ide::TWatchWindow Pristine(nullptr, Texts);
+        Ide::TWatchWindow Pristine(nullptr, Watches, Texts);
         return Captions(Pristine.WatchMenu()->Items());
     }();
     return Menu;

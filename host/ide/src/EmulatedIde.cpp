@@ -14,7 +14,7 @@ TEmulatedIde::TEmulatedIde(TIdeVersion Version)
     : FVersion(Version), FServices(Rtl::Create<TIdeServices>(Version)),
       FPreviousServices(ToolsApi::BorlandIDEServices) {
     ToolsApi::BorlandIDEServices = static_cast<ToolsApi::IOTAServices*>(FServices.Get());
-    FWatchWindow = new TWatchWindow(Vcl::Application, FWatchTexts);
+    FWatchWindow = new TWatchWindow(Vcl::Application, FWatches, FWatchTexts);
 }
 
 TEmulatedIde::~TEmulatedIde() {
@@ -86,11 +86,27 @@ void TEmulatedIde::LoadDefaultDesktop() {
     FServices->NotifyFile(TOTAFileNotification::ofnDefaultDesktopLoad, u"default.dst");
 }
 
-void TEmulatedIde::CloseWatchWindow() {
-    // The watches belong to the debugger session, not to the window that lists them.
+void TEmulatedIde::AddWatch(const std::u16string& Expression) {
     if (FWatchWindow != nullptr)
-        FClosedWatches = FWatchWindow->Watches();
-    // Through Free, as the platform destroys a form: BeforeDestruction runs first.
+        FWatchWindow->AddWatch(Expression);
+    else
+        FWatches.Add(Expression);
+}
+
+bool TEmulatedIde::DeleteWatch(std::u16string_view Expression) {
+    const auto* Watch = FWatches.Find(Expression);
+    if (Watch == nullptr)
+        return false;
+    TWatchList::TWatchId Id = Watch->Id;
+    // Its row, where there is one, takes the watch with it.
+    if (FWatchWindow == nullptr || !FWatchWindow->DeleteRowOf(Id))
+        FWatches.Delete(Id);
+    return true;
+}
+
+void TEmulatedIde::CloseWatchWindow() {
+    // The watches are the session's, not the window's: they stay in the list. Through
+    // Free, as the platform destroys a form: BeforeDestruction runs first.
     if (auto* Window = FWatchWindow.Get())
         Window->Free();
 }
@@ -98,11 +114,7 @@ void TEmulatedIde::CloseWatchWindow() {
 TWatchWindow& TEmulatedIde::OpenWatchWindow() {
     if (FWatchWindow != nullptr)
         CloseWatchWindow();
-    std::vector<std::u16string> Watches = std::move(FClosedWatches);
-    FClosedWatches.clear();
-    FWatchWindow = new TWatchWindow(Vcl::Application, FWatchTexts);
-    for (const auto& W : Watches)
-        FWatchWindow->AddWatch(W);
+    FWatchWindow = new TWatchWindow(Vcl::Application, FWatches, FWatchTexts);
     FWatchWindow->Show();
     return *FWatchWindow;
 }
@@ -134,9 +146,9 @@ void TEmulatedIde::RefreshWatches() {
     Debugger::TDebugSession* Session = FSession.get();
     if (Session == nullptr)
         return;
-    std::vector<std::u16string> Watches = FWatchWindow ? FWatchWindow->Watches() : FClosedWatches;
     std::exception_ptr Error;
-    for (const auto& W : Watches) {
+    for (const auto& Watch : FWatches.Items()) {
+        const std::u16string& W = Watch.Expression;
         try {
             FWatchTexts.SetText(W, Error ? std::u16string(Debugger::NoProcessDisplay)
                                          : Session->Evaluate(W));

@@ -4,8 +4,8 @@ namespace Ide {
 
 using namespace VirtualTrees;
 
-TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, const TWatchTexts& Texts)
-    : Vcl::TForm(AOwner), FTexts(Texts) {
+TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, TWatchList& Watches, const TWatchTexts& Texts)
+    : Vcl::TForm(AOwner), FWatches(Watches), FTexts(Texts) {
     SetName(u"WatchWindow");
     SetCaption(u"Watch List");
     SetBounds(200, 400, 500, 200);
@@ -16,6 +16,7 @@ TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, const TWatchTexts& Texts)
     Tree->SetAlign(Vcl::TAlign::alClient);
     Tree->SetColumnCount(2);
     Tree->OnGetText = TVSTGetTextEvent::Bind<&TWatchWindow::TreeGetText>(this);
+    Tree->OnFreeNode = TVTFreeNodeEvent::Bind<&TWatchWindow::TreeFreeNode>(this);
     FTree = Tree;
 
     FMenu = new Vcl::TPopupMenu(this);
@@ -28,10 +29,45 @@ TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, const TWatchTexts& Texts)
         FMenu->Items()->Add(Item);
     }
     SetPopupMenu(FMenu);
+
+    for (const auto& W : FWatches.Items())
+        AddRow(W);
+}
+
+TWatchWindow::~TWatchWindow() {
+    // A tree that another owner took may outlive us: it must not call us then.
+    if (FTree != nullptr && FTree->OnFreeNode.Data == this)
+        FTree->OnFreeNode = {};
+}
+
+PVirtualNode TWatchWindow::AddRow(const TWatchList::TWatch& Watch) {
+    return FTree ? FTree->AddChild(TWatchRow{Watch.Id, Watch.Expression}) : nullptr;
+}
+
+const TWatchWindow::TWatchRow* TWatchWindow::RowOf(PVirtualNode Node) const {
+    return FTree ? FTree->GetNodeData<TWatchRow>(Node) : nullptr;
 }
 
 PVirtualNode TWatchWindow::AddWatch(const std::u16string& Expression) {
-    return FTree ? FTree->AddChild(Expression) : nullptr;
+    return AddRow(TWatchList::TWatch{FWatches.Add(Expression), Expression});
+}
+
+bool TWatchWindow::DeleteRowOf(TWatchList::TWatchId Id) {
+    for (int I = 0; FTree && I < FTree->NodeCount(); ++I)
+        if (const auto* Row = RowOf(FTree->Nodes(I)); Row != nullptr && Row->Id == Id) {
+            // The watch leaves the list as its row is freed.
+            FTree->DeleteNode(FTree->Nodes(I));
+            return true;
+        }
+    return false;
+}
+
+void TWatchWindow::TreeFreeNode(Vcl::TCustomControl* Sender, PVirtualNode Node) {
+    if (Sender->IsDestroying())
+        return;
+    // Read from the sender: the row is out of the tree already, its data still there.
+    if (const auto* Row = static_cast<TVirtualStringTree*>(Sender)->GetNodeData<TWatchRow>(Node))
+        FWatches.Delete(Row->Id);
 }
 
 PVirtualNode TWatchWindow::FindWatch(std::u16string_view Expression) const {
@@ -45,8 +81,8 @@ PVirtualNode TWatchWindow::FindWatch(std::u16string_view Expression) const {
         FIndexedDeletions = FTree->DeletionCount();
     }
     for (; FIndexedRows < FTree->NodeCount(); ++FIndexedRows)
-        if (auto* E = FTree->GetNodeData<std::u16string>(FTree->Nodes(FIndexedRows)))
-            FFirstRowOf.try_emplace(*E, FTree->Nodes(FIndexedRows));
+        if (const auto* Row = RowOf(FTree->Nodes(FIndexedRows)))
+            FFirstRowOf.try_emplace(Row->Expression, FTree->Nodes(FIndexedRows));
     auto It = FFirstRowOf.find(Expression);
     return It == FFirstRowOf.end() ? nullptr : It->second;
 }
@@ -54,14 +90,14 @@ PVirtualNode TWatchWindow::FindWatch(std::u16string_view Expression) const {
 std::vector<std::u16string> TWatchWindow::Watches() const {
     std::vector<std::u16string> R;
     for (int I = 0; FTree && I < FTree->NodeCount(); ++I)
-        if (auto* E = FTree->GetNodeData<std::u16string>(FTree->Nodes(I)))
-            R.push_back(*E);
+        if (const auto* Row = RowOf(FTree->Nodes(I)))
+            R.push_back(Row->Expression);
     return R;
 }
 
 std::u16string_view TWatchWindow::ExpressionOf(PVirtualNode Node) const {
-    const auto* E = FTree ? FTree->GetNodeData<std::u16string>(Node) : nullptr;
-    return E ? std::u16string_view(*E) : std::u16string_view();
+    const auto* Row = RowOf(Node);
+    return Row ? std::u16string_view(Row->Expression) : std::u16string_view();
 }
 
 void TWatchWindow::TreeGetText(Vcl::TCustomControl*, PVirtualNode Node, TColumnIndex Column,

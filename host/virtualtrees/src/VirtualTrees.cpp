@@ -13,13 +13,20 @@ TVirtualStringTree::TVirtualStringTree(Rtl::TComponent* AOwner) : Vcl::TCustomCo
 
 TVirtualStringTree::~TVirtualStringTree() {
     Win::RemovePendingMessages(this);
+    // Marked first, so that the handler can tell the rows' end from their deletion.
+    Destroying();
+    TRows Rows = std::move(FNodes);
+    FNodes.clear();
+    FRowOf.clear();
+    TellFreed(Rows);
 }
 
 const Rtl::TEventPropInfo* TVirtualStringTree::FindPublishedEvent(std::string_view Name) const {
     static const std::array Table = {
         Rtl::PublishEvent<TVirtualStringTree, &TVirtualStringTree::OnGetText>("OnGetText"),
         Rtl::PublishEvent<TVirtualStringTree, &TVirtualStringTree::OnFocusChanging>(
-            "OnFocusChanging")};
+            "OnFocusChanging"),
+        Rtl::PublishEvent<TVirtualStringTree, &TVirtualStringTree::OnFreeNode>("OnFreeNode")};
     if (auto* P = Rtl::FindEventProp(Table, Name))
         return P;
     return Vcl::TCustomControl::FindPublishedEvent(Name);
@@ -55,22 +62,34 @@ void TVirtualStringTree::DeleteNode(PVirtualNode Node) {
     // A later row may be given the freed row's address; it must not show these cells.
     FPaintedRowOf.erase(Node);
     FRowOf.erase(Node);
+    TRows Freed;
+    Freed.push_back(std::move(FNodes[static_cast<std::size_t>(I)]));
     FNodes.erase(FNodes.begin() + I);
     ++FDeletionCount;
     for (int R = I; R < NodeCount(); ++R)
         FRowOf[FNodes[static_cast<std::size_t>(R)].get()] = R;
     KeepTopRowInRange();
+    TellFreed(Freed);
 }
 
 void TVirtualStringTree::Clear() {
     FFocusedNode = nullptr;
     FDeletionCount += FNodes.empty() ? 0 : 1;
+    TRows Freed = std::move(FNodes);
     FNodes.clear();
     FRowOf.clear();
     FInvalidNodes.clear();
     FPaintedRowOf.clear();
     FTopRow = 0;
     Invalidate();
+    TellFreed(Freed);
+}
+
+void TVirtualStringTree::TellFreed(const TRows& Rows) {
+    if (!OnFreeNode.IsAssigned())
+        return;
+    for (auto It = Rows.rbegin(); It != Rows.rend(); ++It)
+        OnFreeNode(this, It->get());
 }
 
 PVirtualNode TVirtualStringTree::Nodes(int Index) const {

@@ -6,6 +6,7 @@
 #include <Ide/EvalDialog.h>
 #include <Ide/IdeServices.h>
 #include <Ide/IdeVersions.h>
+#include <Ide/WatchList.h>
 #include <Ide/WatchTexts.h>
 #include <Ide/WatchWindow.h>
 
@@ -58,10 +59,20 @@ public:
     void LoadProjectDesktop(const std::u16string& FileName = u"Project1.dsk");
     void LoadDefaultDesktop();
 
+    // The session's watches, in the order they were added: the IDE's, whether or not
+    // the watch list window is open. The window's rows follow them: a row deleted
+    // there, by whoever, takes its watch with it.
+    const TWatchList& Watches() const { return FWatches; }
+    // A watch at the end of the list, with its row in the watch list window when it
+    // is open.
+    void AddWatch(const std::u16string& Expression);
+    // The first watch of that expression goes, and its row; false when there is none.
+    bool DeleteWatch(std::u16string_view Expression);
+
     // The watch list window, or null after CloseWatchWindow.
     TWatchWindow* WatchWindow() const { return FWatchWindow; }
-    // Destroys the watch list window / creates and shows a new one with the same
-    // watches (those of the window open now, or of the one closed last).
+    // Destroys the watch list window / creates and shows a new one (the one open
+    // destroyed first) that lists the watches in order.
     void CloseWatchWindow();
     TWatchWindow& OpenWatchWindow();
 
@@ -72,8 +83,8 @@ public:
                                             const std::vector<std::string>& Arguments);
     // Ends the session's processes; the watches show that there is no process.
     void StopDebugging();
-    // After a stop: every watch is evaluated again and the watch list repaints. What
-    // ended the session (gdb lost) is raised after the watches show it.
+    // After a stop: every watch of the list is evaluated again and the watch list
+    // repaints. What ended the session (gdb lost) is raised after the watches show it.
     void RefreshWatches();
 
     // The Evaluate/Modify dialog, created on first demand; shown and activated.
@@ -86,12 +97,12 @@ private:
     Rtl::TInterfacePtr<TIdeServices> FServices;
     Rtl::IInterface* FPreviousServices;
     TWatchTexts FWatchTexts;
+    TWatchList FWatches;
     std::unique_ptr<Debugger::TDebugSession> FSession;
     // Owned by the application; each clears itself when its window dies by other hands.
     Rtl::TComponentRef<TWatchWindow> FWatchWindow;
     Rtl::TComponentRef<TEvalDialog> FEvalDialog;
     std::unique_ptr<Rtl::TPackageModule> FPackage;
-    std::vector<std::u16string> FClosedWatches; // of a watch window closed, for the next one
 };
 
 } // namespace Ide

@@ -1,6 +1,7 @@
 #pragma once
 // The watch list window: a tree of watches (expression, value) and its context menu.
 
+#include <Ide/WatchList.h>
 #include <Ide/WatchTexts.h>
 
 #include <Vcl/Forms.h>
@@ -20,32 +21,49 @@ namespace Ide {
 
 class TWatchWindow : public Vcl::TForm {
 public:
-    TWatchWindow(Rtl::TComponent* AOwner, const TWatchTexts& Texts);
+    // Lists the watches that Watches holds, in order; both must outlive the window.
+    TWatchWindow(Rtl::TComponent* AOwner, TWatchList& Watches, const TWatchTexts& Texts);
+    ~TWatchWindow() override;
 
     // Null once the tree is destroyed by another owner it was moved to.
     VirtualTrees::TVirtualStringTree* WatchTree() const { return FTree; }
     Vcl::TPopupMenu* WatchMenu() const { return FMenu; }
 
-    // Adds a row for the expression; the value comes from the watch texts. The row
-    // carries its expression, so the watches are the tree's rows, whoever deletes one.
+    // The user adds a watch here: it goes to the end of the watch list, and its row to
+    // the end of the tree (null when the tree is gone); the value comes from the watch
+    // texts.
     VirtualTrees::PVirtualNode AddWatch(const std::u16string& Expression);
+    // The row of that watch is deleted, and the watch with it; false when it has none.
+    bool DeleteRowOf(TWatchList::TWatchId Id);
     // The first row of a watch, or null. Looked up, not searched for: a script of N
     // watches that each finds its row stays linear.
     VirtualTrees::PVirtualNode FindWatch(std::u16string_view Expression) const;
     // The expressions of the watch rows, top to bottom.
     std::vector<std::u16string> Watches() const;
-    // Empty for no row or a row without an expression.
+    // Empty for no row or a row that is no watch's.
     std::u16string_view ExpressionOf(VirtualTrees::PVirtualNode Node) const;
 
     // The IDE's own get-text handler.
     void TreeGetText(Vcl::TCustomControl* Sender, VirtualTrees::PVirtualNode Node,
                      VirtualTrees::TColumnIndex Column, VirtualTrees::TVSTTextType TextType,
                      std::u16string& CellText);
+    // A row deleted, by whoever, takes its watch out of the watch list; rows that go
+    // with the tree do not: the watches outlive the window's controls.
+    void TreeFreeNode(Vcl::TCustomControl* Sender, VirtualTrees::PVirtualNode Node);
 
 private:
-    const TWatchTexts& FTexts; // the IDE's, which outlives its windows
-    // Made by this form, but another owner may take it: the watches are the tree's
-    // rows, so the reference follows it there and reads null once it is destroyed.
+    // What a watch's row carries.
+    struct TWatchRow {
+        TWatchList::TWatchId Id;
+        std::u16string Expression;
+    };
+    VirtualTrees::PVirtualNode AddRow(const TWatchList::TWatch& Watch);
+    const TWatchRow* RowOf(VirtualTrees::PVirtualNode Node) const;
+
+    TWatchList& FWatches;      // the IDE's, which outlive its windows
+    const TWatchTexts& FTexts; // likewise
+    // Made by this form, but another owner may take it: the reference follows it there
+    // and reads null once it is destroyed.
     Rtl::TComponentRef<VirtualTrees::TVirtualStringTree> FTree;
     Vcl::TPopupMenu* FMenu; // owned by this form
 

@@ -29,7 +29,9 @@ public:
     void SetColumnCount(int Value);
 
     // Rows, top to bottom. A row carries the data it is added with (none by default)
-    // until it is deleted.
+    // until it is deleted. Every row freed, by DeleteNode, by Clear (the last row
+    // first) or with the tree, is told to OnFreeNode, as the platform's tree does; a
+    // tree being destroyed says so (IsDestroying) and its handler must not raise.
     PVirtualNode AddChild(std::any Data = {});
     void DeleteNode(PVirtualNode Node);
     void Clear();
@@ -97,11 +99,16 @@ public:
 
     TVSTGetTextEvent OnGetText;
     TVTFocusChangingEvent OnFocusChanging;
+    TVTFreeNodeEvent OnFreeNode;
 
 private:
     struct TNode {
         std::any Data;
     };
+    using TRows = std::vector<std::unique_ptr<TNode>>;
+    // Tells OnFreeNode of rows already out of the tree, the last first; they are freed
+    // when Rows goes, whatever the handler does.
+    void TellFreed(const TRows& Rows);
     // Draws the rows on screen; with All false only those invalidated since the last
     // paint and those scrolled into view, as a window is painted through its update
     // region.
@@ -110,7 +117,7 @@ private:
     void KeepTopRowInRange();
     void RequestPaint();
 
-    std::vector<std::unique_ptr<TNode>> FNodes;
+    TRows FNodes;
     // Row of each node, so that a look-up does not walk the rows.
     std::unordered_map<PVirtualNode, int> FRowOf;
     unsigned FDeletionCount = 0;

@@ -25,6 +25,8 @@ using TVSTGetTextEvent =
 using TVTFocusChangingEvent =
     Rtl::TEvent<Vcl::TCustomControl* /*Sender*/, PVirtualNode /*OldNode*/, PVirtualNode /*NewNode*/,
                 TColumnIndex /*OldColumn*/, TColumnIndex /*NewColumn*/, bool& /*Allowed*/>;
+// A row is being freed: it is out of the tree already, its data still there.
+using TVTFreeNodeEvent = Rtl::TEvent<Vcl::TCustomControl* /*Sender*/, PVirtualNode /*Node*/>;
 
 } // namespace VirtualTrees
 
@@ -33,6 +35,9 @@ template <> struct Rtl::TEventTypeName<VirtualTrees::TVSTGetTextEvent> {
 };
 template <> struct Rtl::TEventTypeName<VirtualTrees::TVTFocusChangingEvent> {
     static constexpr std::string_view Value = "TVTFocusChangingEvent";
+};
+template <> struct Rtl::TEventTypeName<VirtualTrees::TVTFreeNodeEvent> {
+    static constexpr std::string_view Value = "TVTFreeNodeEvent";
 };
 
 #pragma GCC visibility pop
