@@ -45,7 +45,7 @@ void BM_AddWatches(benchmark::State& State) {
             Win::ProcessMessages();
         }
         State.PauseTiming();
-        benchmark::DoNotOptimize(Scenario::RenderWatches(*Ide));
+        benchmark::DoNotOptimize(LumivexIde::RenderWatches(*Ide));
         Ide.reset();
         Win::ProcessMessages();
         State.ResumeTiming();
@@ -68,7 +68,7 @@ void BM_ShowMultilineWindow(benchmark::State& State) {
     Window->Show();
     Win::ProcessMessages();
     for (auto _ : State)
-        benchmark::DoNotOptimize(Scenario::RenderWindows(Ide));
+        benchmark::DoNotOptimize(LumivexIde::RenderWindows(Ide));
     State.SetItemsProcessed(State.iterations() * State.range(0));
     Window.reset();
     Win::ProcessMessages();

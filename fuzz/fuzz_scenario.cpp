@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::string_view Text(reinterpret_cast<const char*>(Data), Size);
     const int Lines = static_cast<int>(std::count(Text.begin(), Text.end(), '\n')) + 1;
     try {
-        Scenario::TScript Script = Scenario::ParseScript("fuzz.ide", Text);
+        Scenario::TScript Script = LumivexIde::ParseScript("fuzz.ide", Text);
         for (const auto& C : Script.Commands)
             if (C.Line < 1 || C.Line > Lines)
                 std::abort();

@@ -169,10 +169,10 @@ std::vector<TMenuEntry> TIdeHost::WatchMenu(std::u16string_view Expression) {
 void TIdeHost::WatchCommand(std::u16string_view Expression, std::u16string_view Caption) {
     OpenMenuOver(Row(Expression));
     auto* Items = FIde->WatchWindow()->PopupMenu()->Items();
-    auto* Item = Scenario::FindItem(Items, Caption);
+    auto* Item = IdeLookup::FindItem(Items, Caption);
     if (Item == nullptr) {
         std::string Have;
-        for (const auto& C : Scenario::Captions(Items))
+        for (const auto& C : IdeLookup::Captions(Items))
             Have += (Have.empty() ? "\"" : ", \"") + Utf8(C) + "\"";
         throw std::invalid_argument("the watch list's context menu has no item \"" + Utf8(Caption) +
                                     "\" (it has " + Have + ")");
@@ -183,8 +183,8 @@ void TIdeHost::WatchCommand(std::u16string_view Expression, std::u16string_view 
 
 std::vector<TWindowChange> TIdeHost::WindowChanges() {
     std::vector<TShown> Now;
-    for (auto* Form : Scenario::ForeignForms(FIde.get())) {
-        auto* Memo = Scenario::MemoOf(Form);
+    for (auto* Form : IdeLookup::ForeignForms(FIde.get())) {
+        auto* Memo = IdeLookup::MemoOf(Form);
         Now.push_back({Form, Form->Caption(), Memo != nullptr ? Memo->GetText() : std::u16string(),
                        Form->Visible()});
     }

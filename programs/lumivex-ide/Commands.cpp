@@ -14,10 +14,22 @@
 #include <cstdlib>
 #include <ostream>
 
-namespace Scenario {
+namespace LumivexIde {
 
 namespace {
 
+using IdeLookup::Captions;
+using IdeLookup::FindForeignForm;
+using IdeLookup::FindItem;
+using IdeLookup::FindToolButton;
+using IdeLookup::ForeignForms;
+using IdeLookup::MemoOf;
+using IdeLookup::ModifiersButton;
+using IdeLookup::ModifiersMenu;
+using Scenario::Escape;
+using Scenario::JoinList;
+using Scenario::Quote;
+using Scenario::TLineParser;
 using TC = TCompletion;
 
 std::u16string Wide(std::string_view S) {
@@ -681,12 +693,31 @@ std::span<const TCommandRow> Commands() {
     return Table;
 }
 
-TCommand ParseLine(const std::string& FileName, int Line, std::string_view Text) {
-    return ParseLine(Commands(), FileName, Line, Text);
+const TCommandRow& RowOf(const TCommand& C) {
+    return Table[C.Row];
 }
 
-TScript ParseScript(const std::string& FileName, std::string_view Text) {
-    return ParseScript(Commands(), FileName, Text);
+namespace {
+
+// The table as the reader sees it.
+Scenario::TSyntaxTable Syntaxes() {
+    static const std::vector<const Scenario::TSyntax*> Rows = [] {
+        std::vector<const Scenario::TSyntax*> R;
+        for (const auto& Row : Table)
+            R.push_back(&Row.Syntax);
+        return R;
+    }();
+    return Rows;
+}
+
+} // namespace
+
+TCommand ParseLine(const std::string& FileName, int Line, std::string_view Text) {
+    return Scenario::ParseLine(Syntaxes(), FileName, Line, Text);
+}
+
+Scenario::TScript ParseScript(const std::string& FileName, std::string_view Text) {
+    return Scenario::ParseScript(Syntaxes(), FileName, Text);
 }
 
 namespace {
@@ -699,7 +730,7 @@ std::string HelpLines(bool (*Wanted)(const TCommandRow&, std::string_view),
     for (const auto& Row : Table) {
         if (!Wanted(Row, Words))
             continue;
-        std::string U = Row.Usage();
+        std::string U = Row.Syntax.Usage();
         R.append("  ").append(U);
         if (U.size() + 4 > Column)
             R.append("\n").append(Column, ' ');
@@ -719,9 +750,10 @@ std::string CommandList() {
 std::string CommandHelp(std::string_view Words) {
     return HelpLines(
         [](const TCommandRow& Row, std::string_view W) {
-            return Row.Words == W || (Row.Words.starts_with(W) && Row.Words[W.size()] == ' ');
+            std::string_view Words = Row.Syntax.Words;
+            return Words == W || (Words.starts_with(W) && Words[W.size()] == ' ');
         },
         Words);
 }
 
-} // namespace Scenario
+} // namespace LumivexIde

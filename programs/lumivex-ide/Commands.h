@@ -9,7 +9,30 @@
 #include <string>
 #include <string_view>
 
-namespace Scenario {
+namespace LumivexIde {
+
+class TRunner;
+using Scenario::TCommand;
+
+// What the shell offers to complete a command's argument with.
+enum class TCompletion { None, Keywords, Commands, Watches, MenuItems, Modifiers, ToolButtons };
+
+struct TCommandRow {
+    using TRun = void (*)(TRunner& R, const TCommand& C);
+
+    // A row reads as the usage it stands for: words, shape, parser, then what the
+    // program does with it.
+    constexpr TCommandRow(std::string_view Words, std::string_view Shape,
+                          Scenario::TSyntax::TParse Parse, TRun Run, std::string_view Help,
+                          TCompletion Completion = TCompletion::None)
+        : Syntax{Words, Shape, Parse}, Run(Run), Help(Help), Completion(Completion) {}
+
+    // How it is written: what the scenario reader reads.
+    Scenario::TSyntax Syntax;
+    TRun Run;
+    std::string_view Help;
+    TCompletion Completion;
+};
 
 // The kinds of the keyword arguments, each in the order of its row's shape.
 enum class TDesktop { Project, Default };              // desktop project|default
@@ -19,14 +42,16 @@ enum class TWindowState { Visible, Hidden, Absent };   // expect window EXPR vis
 enum class TSwitch { On, Off };                        // autoshow on|off
 
 std::span<const TCommandRow> Commands();
+// The row that read a command (not a blank line or a comment).
+const TCommandRow& RowOf(const TCommand& C);
 
-// The reader of Scenario.h with this table.
+// The scenario reader with this table.
 TCommand ParseLine(const std::string& FileName, int Line, std::string_view Text);
-TScript ParseScript(const std::string& FileName, std::string_view Text);
+Scenario::TScript ParseScript(const std::string& FileName, std::string_view Text);
 
 // Every command's usage and help line, one a line, aligned.
 std::string CommandList();
 // The rows whose words begin with Words ("close", "expect window"); empty when none.
 std::string CommandHelp(std::string_view Words);
 
-} // namespace Scenario
+} // namespace LumivexIde

@@ -1,6 +1,6 @@
 #include "IdeLookup.h"
 
-namespace Scenario {
+namespace IdeLookup {
 
 namespace {
 
@@ -95,4 +95,4 @@ Vcl::TPopupMenu* ModifiersMenu(const Ide::TEmulatedIde* Ide) {
     return Button != nullptr ? Button->DropdownMenu() : nullptr;
 }
 
-} // namespace Scenario
+} // namespace IdeLookup

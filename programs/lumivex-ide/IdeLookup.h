@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Scenario {
+namespace IdeLookup {
 
 // The screen's forms that are not the IDE's own windows (watch list, Evaluate/Modify),
 // in the order they were created: the plug-in's multiline windows.
@@ -34,4 +34,4 @@ Vcl::TToolButton* ModifiersButton(const Ide::TEmulatedIde* Ide);
 // That button's drop-down menu, or null.
 Vcl::TPopupMenu* ModifiersMenu(const Ide::TEmulatedIde* Ide);
 
-} // namespace Scenario
+} // namespace IdeLookup

@@ -8,9 +8,13 @@
 #include <utility>
 #include <vector>
 
-namespace Scenario {
+namespace LumivexIde {
 
 namespace {
+
+using IdeLookup::ForeignForms;
+using IdeLookup::MemoOf;
+using Scenario::Escape;
 
 using Lines = std::vector<std::string>;
 
@@ -218,4 +222,4 @@ std::string RenderWindows(const Ide::TEmulatedIde& Ide) {
     return R;
 }
 
-} // namespace Scenario
+} // namespace LumivexIde

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Scenario {
+namespace LumivexIde {
 
 std::string RenderWatches(const Ide::TEmulatedIde& Ide);
 // The watch list's context menu, then the drop-down menus of the dialog's tool bar.
@@ -21,4 +21,4 @@ std::string RenderWindows(const Ide::TEmulatedIde& Ide);
 // The same boxes, one a form, without that line.
 std::vector<std::string> RenderWindowBoxes(const Ide::TEmulatedIde& Ide);
 
-} // namespace Scenario
+} // namespace LumivexIde

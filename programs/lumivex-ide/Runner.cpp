@@ -1,4 +1,5 @@
 #include "Runner.h"
+#include "Commands.h"
 #include "Render.h"
 
 #include <Rtl/FormatSettings.h>
@@ -7,7 +8,7 @@
 #include <algorithm>
 #include <ostream>
 
-namespace Scenario {
+namespace LumivexIde {
 
 TRunner::TRunner(TRunOptions Options, std::ostream& Out, std::ostream& Err)
     : FOptions(std::move(Options)), FOut(Out), FErr(Err) {}
@@ -72,7 +73,7 @@ Ide::TEvalDialog& TRunner::Dialog() {
 VirtualTrees::PVirtualNode TRunner::WatchRow(std::u16string_view Expr) {
     auto* Node = Watches().FindWatch(Expr);
     if (Node == nullptr)
-        Fail(std::string("there is no watch ") + Quote(Expr));
+        Fail(std::string("there is no watch ") + Scenario::Quote(Expr));
     return Node;
 }
 
@@ -91,16 +92,16 @@ void TRunner::Step(const TCommand& C) {
     if (FOptions.Echo) {
         if (C.Comment)
             FOut << C.Source << "\n";
-        else if (C.Row == nullptr)
+        else if (C.Syntax == nullptr)
             FOut << "\n";
         else
             FOut << "  > " << C.Source << "\n";
     }
-    if (C.Row == nullptr)
+    if (C.Syntax == nullptr)
         return;
-    bool IsExpect = C.Row->IsExpect();
+    bool IsExpect = C.Syntax->IsExpect();
     try {
-        C.Row->Run(*this, C);
+        RowOf(C).Run(*this, C);
     } catch (const ECheckFailed& E) {
         if (IsExpect || FOptions.Strict)
             throw;
@@ -148,4 +149,4 @@ void TRunner::ShowChanged() {
     FShown = std::move(Now);
 }
 
-} // namespace Scenario
+} // namespace LumivexIde

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace Scenario {
+namespace LumivexIde {
+
+using Scenario::TCommand;
+using Scenario::TScript;
 
 // An expect that did not hold: "FILE:LINE: expected ..., got ...". A command that
 // the IDE's state does not allow (no such watch, no dialog to type into) raises it
@@ -98,4 +101,4 @@ private:
     bool FQuit = false;
 };
 
-} // namespace Scenario
+} // namespace LumivexIde

@@ -28,31 +28,33 @@ int HexDigit(char16_t C) {
     return -1;
 }
 
-const TCommandRow* MatchRow(std::span<const TCommandRow> Table, std::string_view Line,
-                            std::vector<const TCommandRow*>& Same) {
-    const TCommandRow* Best = nullptr;
-    for (const auto& Row : Table) {
-        bool Matches = Line.starts_with(Row.Words) &&
-                       (Line.size() == Row.Words.size() || Line[Row.Words.size()] == ' ');
+// The rows with the longest words that begin the line, by their place in the table.
+std::vector<std::size_t> MatchRows(TSyntaxTable Table, std::string_view Line) {
+    std::vector<std::size_t> Same;
+    std::string_view Best;
+    for (std::size_t I = 0; I < Table.size(); ++I) {
+        std::string_view Words = Table[I]->Words;
+        bool Matches =
+            Line.starts_with(Words) && (Line.size() == Words.size() || Line[Words.size()] == ' ');
         if (!Matches)
             continue;
-        if (Best == nullptr || Row.Words.size() > Best->Words.size()) {
-            Best = &Row;
+        if (Same.empty() || Words.size() > Best.size()) {
+            Best = Words;
             Same.clear();
         }
-        if (Row.Words == Best->Words)
-            Same.push_back(&Row);
+        if (Words == Best)
+            Same.push_back(I);
     }
-    return Best;
+    return Same;
 }
 
-[[noreturn]] void UnknownCommand(std::span<const TCommandRow> Table, const std::string& FileName,
-                                 int Line, std::string_view Text) {
+[[noreturn]] void UnknownCommand(TSyntaxTable Table, const std::string& FileName, int Line,
+                                 std::string_view Text) {
     std::string_view First = Text.substr(0, Text.find(' '));
-    std::vector<const TCommandRow*> Family;
-    for (const auto& Row : Table)
-        if (Row.Words.substr(0, Row.Words.find(' ')) == First)
-            Family.push_back(&Row);
+    std::vector<const TSyntax*> Family;
+    for (const auto* Row : Table)
+        if (Row->Words.substr(0, Row->Words.find(' ')) == First)
+            Family.push_back(Row);
     if (Family.empty())
         throw EScriptError(FileName, Line, std::string("unknown command '").append(First) + "'");
     if (Family.size() == 1)
@@ -77,14 +79,14 @@ const TCommandRow* MatchRow(std::span<const TCommandRow> Table, std::string_view
 
 } // namespace
 
-std::string TCommandRow::Usage() const {
+std::string TSyntax::Usage() const {
     std::string U(Words);
     if (!Shape.empty())
         U.append(" ").append(Shape);
     return U;
 }
 
-std::vector<std::string_view> TCommandRow::Keywords() const {
+std::vector<std::string_view> TSyntax::Keywords() const {
     std::vector<std::string_view> R;
     // The keywords are the shape's last part: "EXPR visible|hidden|absent".
     std::string_view S = Shape.substr(Shape.rfind(' ') + 1);
@@ -106,12 +108,12 @@ void TLineParser::Mismatch(const std::string& What) const {
 }
 
 std::string TLineParser::Usage() const {
-    return std::string("'") + FRow.Usage() + "'";
+    return std::string("'") + FSyntax.Usage() + "'";
 }
 
 void TLineParser::NoArgument() const {
     if (!FRest.empty())
-        Mismatch(std::string("'").append(FRow.Words) + "' takes no argument");
+        Mismatch(std::string("'").append(FSyntax.Words) + "' takes no argument");
 }
 
 std::string_view TLineParser::Argument() const {
@@ -125,7 +127,7 @@ int TLineParser::Keyword() const {
 }
 
 int TLineParser::KeywordOf(std::string_view A) const {
-    auto Words = FRow.Keywords();
+    auto Words = FSyntax.Keywords();
     for (std::size_t I = 0; I < Words.size(); ++I)
         if (A == Words[I])
             return static_cast<int>(I);
@@ -195,8 +197,7 @@ EScriptError::EScriptError(const std::string& FileName, int Line, const std::str
     : std::runtime_error(FileName + ":" + std::to_string(Line) + ": " + What), FFileName(FileName),
       FLine(Line) {}
 
-TCommand ParseLine(std::span<const TCommandRow> Table, const std::string& FileName, int Line,
-                   std::string_view L) {
+TCommand ParseLine(TSyntaxTable Table, const std::string& FileName, int Line, std::string_view L) {
     if (Rtl::ValidateUtf8(L) != std::string_view::npos)
         throw EScriptError(FileName, Line, "the line is not valid UTF-8");
     if (L.find('\0') != std::string_view::npos)
@@ -221,19 +222,20 @@ TCommand ParseLine(std::span<const TCommandRow> Table, const std::string& FileNa
         return C;
     }
     C.Source = std::string(L);
-    std::vector<const TCommandRow*> Same;
-    if (MatchRow(Table, L, Same) == nullptr)
+    std::vector<std::size_t> Same = MatchRows(Table, L);
+    if (Same.empty())
         UnknownCommand(Table, FileName, Line, L);
-    std::string_view Rest =
-        L.size() > Same.front()->Words.size() ? L.substr(Same.front()->Words.size() + 1) : "";
+    std::size_t WordsSize = Table[Same.front()]->Words.size();
+    std::string_view Rest = L.size() > WordsSize ? L.substr(WordsSize + 1) : "";
     // Rows that share their words differ in the shape of their argument: the first
     // that reads it takes the line.
-    for (const auto* Row : Same) {
+    for (std::size_t Row : Same) {
         TCommand Try = C;
+        Try.Syntax = Table[Row];
         Try.Row = Row;
-        TLineParser P(FileName, Line, *Row, Rest);
+        TLineParser P(FileName, Line, *Try.Syntax, Rest);
         try {
-            Row->Parse(P, Try);
+            Try.Syntax->Parse(P, Try);
             return Try;
         } catch (const EShapeMismatch&) {
             if (Same.size() == 1)
@@ -242,13 +244,12 @@ TCommand ParseLine(std::span<const TCommandRow> Table, const std::string& FileNa
     }
     std::string Shapes;
     for (std::size_t I = 0; I < Same.size(); ++I)
-        Shapes.append(I == 0 ? "" : " or ").append("'").append(Same[I]->Usage()).append("'");
+        Shapes.append(I == 0 ? "" : " or ").append("'").append(Table[Same[I]]->Usage()).append("'");
     throw EScriptError(FileName, Line,
                        std::string("expected ") + Shapes + ", got '" + std::string(Rest) + "'");
 }
 
-TScript ParseScript(std::span<const TCommandRow> Table, const std::string& FileName,
-                    std::string_view Text) {
+TScript ParseScript(TSyntaxTable Table, const std::string& FileName, std::string_view Text) {
     TScript Script;
     Script.FileName = FileName;
     // Editors on some systems start a UTF-8 file with a byte-order mark.

@@ -1,8 +1,10 @@
 #pragma once
-// The scenario language of lumivex-ide: one command a line. Each command is a row of
-// a table (its words, the shape of its argument, its parser, its runner, its help);
-// this unit reads lines against such a table and runs nothing.
+// The scenario language of lumivex-ide: one command a line. A program that speaks it
+// has a table of commands whose rows each hold a command's syntax (its words, the
+// shape of its argument, its parser); this unit reads lines against such a table and
+// runs nothing.
 
+#include <cstddef>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -11,21 +13,17 @@
 
 namespace Scenario {
 
-class TRunner;
 class TLineParser;
 struct TCommand;
 
-// What the shell offers to complete a command's argument with.
-enum class TCompletion { None, Keywords, Commands, Watches, MenuItems, Modifiers, ToolButtons };
+// How a command is written.
+struct TSyntax {
+    using TParse = void (*)(TLineParser& P, TCommand& C);
 
-struct TCommandRow {
     std::string_view Words; // "close window": matched whole, at word boundaries
     std::string_view Shape; // the argument as help shows it: "EXPR = TEXT", "on|off", ""
     // Reads the argument into the command; raises through the parser's Fail.
-    void (*Parse)(TLineParser& P, TCommand& C);
-    void (*Run)(TRunner& R, const TCommand& C);
-    std::string_view Help;
-    TCompletion Completion = TCompletion::None;
+    TParse Parse;
 
     bool IsExpect() const { return Words.starts_with("expect "); }
     // "close window EXPR"
@@ -35,9 +33,16 @@ struct TCommandRow {
     std::vector<std::string_view> Keywords() const;
 };
 
+// A table of commands as the reader sees it: the syntax of each row, in the table's
+// order.
+using TSyntaxTable = std::span<const TSyntax* const>;
+
 struct TCommand {
-    const TCommandRow* Row = nullptr; // null for a blank line or a comment
-    bool Comment = false;             // Source is then the text after "#"
+    // The row that read the line, and its place in the table; null for a blank line or
+    // a comment.
+    const TSyntax* Syntax = nullptr;
+    std::size_t Row = 0;
+    bool Comment = false; // Source is then the text after "#"
     int Line = 0;
     std::string Source;  // the line as written, for transcripts
     std::u16string Expr; // EXPR
@@ -75,9 +80,8 @@ public:
 // The argument of one command, after its words, read by the row's parser.
 class TLineParser {
 public:
-    TLineParser(const std::string& FileName, int Line, const TCommandRow& Row,
-                std::string_view Rest)
-        : FFileName(FileName), FLine(Line), FRow(Row), FRest(Rest) {}
+    TLineParser(const std::string& FileName, int Line, const TSyntax& Syntax, std::string_view Rest)
+        : FFileName(FileName), FLine(Line), FSyntax(Syntax), FRest(Rest) {}
 
     [[noreturn]] void Fail(const std::string& What) const;
     // Raises EShapeMismatch.
@@ -108,18 +112,17 @@ public:
 private:
     const std::string& FFileName;
     int FLine;
-    const TCommandRow& FRow;
+    const TSyntax& FSyntax;
     std::string_view FRest;
 };
 
 // One line, numbered Line: a blank line, a comment, or a command of the table.
 // Raises EScriptError when the line is unusable.
-TCommand ParseLine(std::span<const TCommandRow> Table, const std::string& FileName, int Line,
+TCommand ParseLine(TSyntaxTable Table, const std::string& FileName, int Line,
                    std::string_view Text);
 // Reads a whole script (UTF-8, a byte-order mark at its start skipped). Runs nothing;
 // raises EScriptError at the first unusable line.
-TScript ParseScript(std::span<const TCommandRow> Table, const std::string& FileName,
-                    std::string_view Text);
+TScript ParseScript(TSyntaxTable Table, const std::string& FileName, std::string_view Text);
 
 // Resolves \r, \n, \t, \\ and \uXXXX; raises std::invalid_argument for any other
 // backslash sequence.

@@ -24,9 +24,13 @@
 #include <signal.h>
 #endif
 
-namespace Scenario {
+namespace LumivexIde {
 
 namespace {
+
+using IdeLookup::Captions;
+using IdeLookup::ModifiersMenu;
+using IdeLookup::StripAccessKeys;
 
 constexpr const char* Prompt = "lumivex> ";
 constexpr int HistoryLines = 1000;
@@ -250,14 +254,14 @@ std::vector<std::u16string> ArgumentsOf(const TRunner& Runner, const TCommandRow
         return {};
     case TCompletion::Keywords: {
         std::vector<std::u16string> R;
-        for (auto W : Row.Keywords())
+        for (auto W : Row.Syntax.Keywords())
             R.push_back(Rtl::Utf8ToUtf16(W));
         return R;
     }
     case TCompletion::Commands: {
         std::vector<std::u16string> R;
         for (const auto& Other : Commands())
-            R.push_back(Rtl::Utf8ToUtf16(Other.Words));
+            R.push_back(Rtl::Utf8ToUtf16(Other.Syntax.Words));
         return R;
     }
     case TCompletion::Watches:
@@ -289,15 +293,15 @@ std::vector<std::u16string> ArgumentsOf(const TRunner& Runner, const TCommandRow
 std::vector<std::string> Completions(const TRunner& Runner, std::string_view Line) {
     std::vector<std::string> R;
     for (const auto& Row : Commands()) {
-        if (Row.Words.starts_with(Line)) {
+        std::string_view Words = Row.Syntax.Words;
+        if (Words.starts_with(Line)) {
             // Still in the command's words: complete the word under the cursor.
-            std::size_t End = Row.Words.find(' ', Line.size());
-            AddIfStarts(R, std::string(Row.Words.substr(0, End)), Line);
-        } else if (Line.starts_with(Row.Words) && Line.size() > Row.Words.size() &&
-                   Line[Row.Words.size()] == ' ') {
+            std::size_t End = Words.find(' ', Line.size());
+            AddIfStarts(R, std::string(Words.substr(0, End)), Line);
+        } else if (Line.starts_with(Words) && Line.size() > Words.size() &&
+                   Line[Words.size()] == ' ') {
             for (const auto& A : ArgumentsOf(Runner, Row))
-                AddIfStarts(R, std::string(Row.Words).append(" ").append(Rtl::Utf16ToUtf8(A)),
-                            Line);
+                AddIfStarts(R, std::string(Words).append(" ").append(Rtl::Utf16ToUtf8(A)), Line);
         }
     }
     return R;
@@ -364,7 +368,7 @@ int RunShell(const TShellOptions& Options, std::ostream& Out, std::ostream& Err)
         TCommand Command;
         try {
             Command = ParseLine(Name, LineNumber, Line);
-        } catch (const EScriptError& E) {
+        } catch (const Scenario::EScriptError& E) {
             Err << E.what() << "\n" << std::flush;
             if (Options.Terminal)
                 continue;
@@ -388,4 +392,4 @@ int RunShell(const TShellOptions& Options, std::ostream& Out, std::ostream& Err)
     return Status;
 }
 
-} // namespace Scenario
+} // namespace LumivexIde

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Scenario {
+namespace LumivexIde {
 
 struct TShellOptions {
     TRunOptions Run;
@@ -41,4 +41,4 @@ std::vector<std::string> Completions(const TRunner& Runner, std::string_view Lin
 // Whether this build edits lines with GNU readline.
 bool HasLineEditing();
 
-} // namespace Scenario
+} // namespace LumivexIde

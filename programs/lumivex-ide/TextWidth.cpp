@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-namespace Scenario {
+namespace LumivexIde {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::size_t TextWidth(std::string_view Utf8) {
     return W;
 }
 
-} // namespace Scenario
+} // namespace LumivexIde

@@ -170,7 +170,7 @@ std::string ReadAll(int Fd, const std::string& FileName) {
 // Raises naming the file when it cannot be read or used.
 Scenario::TScript ReadScript(const std::string& FileName) {
     if (FileName == "-")
-        return Scenario::ParseScript("<stdin>", ReadAll(STDIN_FILENO, "<stdin>"));
+        return LumivexIde::ParseScript("<stdin>", ReadAll(STDIN_FILENO, "<stdin>"));
     std::error_code Ec;
     if (fs::is_directory(FileName, Ec))
         throw std::runtime_error(FileName + ": cannot read the scenario: it is a directory");
@@ -185,7 +185,7 @@ Scenario::TScript ReadScript(const std::string& FileName) {
         throw;
     }
     ::close(Fd);
-    return Scenario::ParseScript(FileName, Text);
+    return LumivexIde::ParseScript(FileName, Text);
 }
 
 // Ended by a signal, no destructor runs: the children's process groups are ended here
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     EndCleanlyOnSignals();
     RecordOutputErrors();
-    Scenario::TRunOptions Options;
+    LumivexIde::TRunOptions Options;
     Options.PackageDir = DefaultPackageDir();
     std::vector<std::string> Positional;
     Programs::TCommandLine Line(argc, argv, OptionTable);
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
             break;
         case OptHelp:
             // The table's help lines are as long as they are: they are fitted here.
-            std::cout << Programs::FitToColumns(std::string(Usage) + Scenario::CommandList());
+            std::cout << Programs::FitToColumns(std::string(Usage) + LumivexIde::CommandList());
             return OutputWritten() ? 0 : ExitFailed;
         case OptVersion:
             std::cout << Programs::VersionText("lumivex-ide");
@@ -263,12 +263,12 @@ int main(int argc, char** argv) {
     if (!Positional.empty() && Positional.front() == "shell") {
         if (Positional.size() > 1)
             return UsageError("'shell' takes no file (to run files, use 'run')");
-        Scenario::TShellOptions Shell;
+        LumivexIde::TShellOptions Shell;
         Shell.Run = Options;
         Shell.Terminal = ::isatty(STDIN_FILENO) == 1;
         Shell.InputFd = STDIN_FILENO;
-        Shell.HistoryFile = Scenario::DefaultHistoryFile();
-        int Status = Scenario::RunShell(Shell, std::cout, std::cerr);
+        Shell.HistoryFile = LumivexIde::DefaultHistoryFile();
+        int Status = LumivexIde::RunShell(Shell, std::cout, std::cerr);
         return OutputWritten() ? Status : ExitFailed;
     }
 
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     try {
         if (Positional.empty()) {
             Options.Echo = true;
-            Scripts.push_back(Scenario::ParseScript("demo.ide", DemoScript()));
+            Scripts.push_back(LumivexIde::ParseScript("demo.ide", DemoScript()));
         } else if (Positional.front() != "run") {
             return UsageError("unknown command '" + Positional.front() +
                               "' (expected 'run' or 'shell')");
@@ -300,11 +300,11 @@ int main(int argc, char** argv) {
     const bool Demo = Positional.empty();
     int Errors = 0;
     try {
-        Scenario::TRunner Runner(Options, std::cout, std::cerr);
+        LumivexIde::TRunner Runner(Options, std::cout, std::cerr);
         for (const auto& Script : Scripts)
             Runner.Run(Script);
         Errors = Runner.ErrorCount();
-    } catch (const Scenario::ECheckFailed& E) {
+    } catch (const LumivexIde::ECheckFailed& E) {
         std::cout.flush();
         std::cerr << E.what() << "\n";
         return ExitFailed;

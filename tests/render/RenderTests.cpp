@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-using Scenario::CharWidth;
-using Scenario::TextWidth;
+using LumivexIde::CharWidth;
+using LumivexIde::TextWidth;
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST_F(WatchListPicture, JapaneseExpressionsAndValuesKeepTheBoxAligned) {
     Watch(u"café", u"'e\u0301t\u00e9'");
     Tree().SetFocusedNode(Tree().Nodes(0));
     Win::ProcessMessages();
-    std::string Picture = Scenario::RenderWatches(*Ide);
+    std::string Picture = LumivexIde::RenderWatches(*Ide);
     EXPECT_EQ(Picture, "┌─ Watch List · active ────────┐\n"
                        "│   Expression │ Value         │\n"
                        "├──────────────┼───────────────┤\n"
@@ -128,7 +128,7 @@ TEST_F(WatchListPicture, JapaneseExpressionsAndValuesKeepTheBoxAligned) {
 
 TEST_F(WatchListPicture, TheRuleUnderTheHeadingsSpansTheBox) {
     Watch(u"A", u"1");
-    auto Lines = LinesOf(Scenario::RenderWatches(*Ide));
+    auto Lines = LinesOf(LumivexIde::RenderWatches(*Ide));
     ASSERT_GE(Lines.size(), 3u);
     EXPECT_TRUE(Lines[2].starts_with("├─")) << Lines[2];
     EXPECT_TRUE(Lines[2].ends_with("─┤")) << Lines[2];
@@ -143,7 +143,7 @@ TEST_F(WatchListPicture, OnlyTheRowsOnScreenAreDrawnAndTheViewSaysWhich) {
     Tree().SetViewportRows(3);
     Tree().SetTopRow(4);
     Win::ProcessMessages();
-    std::string Picture = Scenario::RenderWatches(*Ide);
+    std::string Picture = LumivexIde::RenderWatches(*Ide);
     EXPECT_EQ(Picture, "┌─ Watch List · active ─┐\n"
                        "│   Expression │ Value  │\n"
                        "├──────────────┼────────┤\n"
@@ -162,7 +162,7 @@ TEST_F(WatchListPicture, AWindowOfJapaneseLinesIsAlignedAndDrawnFromOneSplit) {
     Memo->SetParent(Window.get());
     Memo->Lines().SetText(u"山田\r\nYamada\nｶﾀｶﾅ\r\n");
     Window->Show();
-    std::string Picture = Scenario::RenderWindows(*Ide);
+    std::string Picture = LumivexIde::RenderWindows(*Ide);
     auto Lines = LinesOf(Picture);
     // The screen lists the window wherever its Z order puts it; its box is found by caption.
     auto Top = std::find_if(Lines.begin(), Lines.end(),

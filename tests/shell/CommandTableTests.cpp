@@ -13,8 +13,9 @@
 #include <set>
 #include <string>
 
-using namespace Scenario;
+using namespace LumivexIde;
 using namespace Ide;
+using Scenario::EScriptError;
 
 namespace {
 
@@ -65,7 +66,7 @@ std::map<std::string, std::set<std::string>> DocumentedUsages() {
 TEST(CommandTable, ReadmeDocumentsEveryRowAndNothingElse) {
     std::set<std::string> Rows;
     for (const auto& Row : Commands())
-        Rows.insert(Row.Usage());
+        Rows.insert(Row.Syntax.Usage());
     auto Tables = DocumentedUsages();
     std::set<std::string> Documented;
     for (const char* Heading : CommandTables) {
@@ -93,10 +94,11 @@ TEST(CommandTable, TheDebuggersRowsAreInTheDebuggingTable) {
 TEST(CommandTable, EachUsageIsOneRowWithHelp) {
     std::set<std::string> Seen;
     for (const auto& Row : Commands()) {
-        EXPECT_TRUE(Seen.insert(Row.Usage()).second) << Row.Usage();
-        EXPECT_FALSE(Row.Help.empty()) << Row.Usage();
-        EXPECT_NE(Row.Parse, nullptr) << Row.Usage();
-        EXPECT_NE(Row.Run, nullptr) << Row.Usage();
+        std::string Usage = Row.Syntax.Usage();
+        EXPECT_TRUE(Seen.insert(Usage).second) << Usage;
+        EXPECT_FALSE(Row.Help.empty()) << Usage;
+        EXPECT_NE(Row.Syntax.Parse, nullptr) << Usage;
+        EXPECT_NE(Row.Run, nullptr) << Usage;
     }
 }
 
@@ -120,8 +122,9 @@ class LinesReadIntoRows : public testing::TestWithParam<TReadCase> {};
 TEST_P(LinesReadIntoRows, TheRowAndTheKind) {
     const auto& P = GetParam();
     TCommand C = ParseLine("t.ide", 1, P.Line);
-    ASSERT_NE(C.Row, nullptr);
-    EXPECT_EQ(C.Row->Usage(), P.Usage);
+    ASSERT_NE(C.Syntax, nullptr);
+    EXPECT_EQ(C.Syntax->Usage(), P.Usage);
+    EXPECT_EQ(&RowOf(C).Syntax, C.Syntax) << "the row of the table that read it";
     EXPECT_EQ(C.Choice, P.Choice);
 }
 
@@ -203,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandHelp, ListsEveryRowAndTheFamilyAsked) {
     std::string All = CommandList();
     for (const auto& Row : Commands())
-        EXPECT_NE(All.find(Row.Usage()), std::string::npos) << Row.Usage();
+        EXPECT_NE(All.find(Row.Syntax.Usage()), std::string::npos) << Row.Syntax.Usage();
     std::string Close = CommandHelp("close");
     EXPECT_NE(Close.find("close window EXPR"), std::string::npos);
     EXPECT_NE(Close.find("close eval"), std::string::npos);
@@ -213,8 +216,8 @@ TEST(CommandHelp, ListsEveryRowAndTheFamilyAsked) {
 
 TEST(IdeVersions, TheIdeCommandTakesEveryVersion) {
     for (const auto& Row : Commands()) {
-        if (Row.Words == "ide") {
-            EXPECT_EQ(Row.Shape, IdeVersionNames("|"));
+        if (Row.Syntax.Words == "ide") {
+            EXPECT_EQ(Row.Syntax.Shape, IdeVersionNames("|"));
         }
     }
     for (const auto& Facts : IdeVersions()) {

@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace Scenario;
+using namespace LumivexIde;
 
 namespace {
 
