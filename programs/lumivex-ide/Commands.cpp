@@ -30,6 +30,7 @@ using Scenario::Escape;
 using Scenario::JoinList;
 using Scenario::Quote;
 using Scenario::TLineParser;
+using Need = TNeeds;
 using TC = TCompletion;
 
 std::u16string Wide(std::string_view S) {
@@ -249,6 +250,7 @@ void RunCloseWindow(TRunner& R, const TCommand& C) {
     Form->Close();
 }
 
+// Which form it needs is its argument's: the accessor checks it.
 void RunActivate(TRunner& R, const TCommand& C) {
     if (C.Kind<TIdeForm>() == TIdeForm::Watches)
         R.Watches().SetFocus();
@@ -374,12 +376,6 @@ void ReadLine(TLineParser& P, TCommand& C) {
     C.Text = Wide(A);
 }
 
-Debugger::TDebugSession& Session(TRunner& R) {
-    if (auto* S = R.CurrentIde().Session())
-        return *S;
-    R.Fail("there is no program being debugged (start one with 'debug PROGRAM')");
-}
-
 // gdb and Free Pascal as found on PATH, unless the environment names others; builds
 // kept in the user's cache folder, within LUMIVEX_BUILD_CACHE_SIZE MiB (0: none kept).
 Debugger::TDebugOptions DebugOptions(TRunner& R) {
@@ -417,14 +413,14 @@ void RunDebug(TRunner& R, const TCommand& C) {
 }
 
 void RunBreak(TRunner& R, const TCommand& C) {
-    Session(R).Break(Rtl::Utf16ToUtf8(C.Text));
+    R.Session().Break(Rtl::Utf16ToUtf8(C.Text));
 }
 
 // An execution command: the IDE re-evaluates every watch at the stop, and says so when
 // the program has ended or was stopped by a signal.
 void RunExecutionCommand(TRunner& R,
                          const Debugger::TStopEvent& (Debugger::TDebugSession::*Command)()) {
-    auto& S = Session(R);
+    auto& S = R.Session();
     std::exception_ptr Lost;
     try {
         (S.*Command)();
@@ -457,7 +453,6 @@ void RunFinish(TRunner& R, const TCommand&) {
 }
 
 void RunStop(TRunner& R, const TCommand&) {
-    Session(R);
     R.CurrentIde().StopDebugging();
 }
 
@@ -470,7 +465,7 @@ void RunLiveWatch(TRunner& R, const TCommand& C) {
 }
 
 void RunShowPlace(TRunner& R, const TCommand&) {
-    R.Out() << Session(R).Place() << "\n";
+    R.Out() << R.Session().Place() << "\n";
 }
 
 // ---- Expects ---------------------------------------------------------------------
@@ -602,77 +597,90 @@ void RunExpectModifiers(TRunner& R, const TCommand& C) {
 // line takes it. The longest words that match a line win ("focus none" over "focus").
 const TCommandRow Table[] = {
     {"ide", "2005|2006|2007", ReadIde, RunIde,
-     "a fresh IDE of that version; the last one shuts down", TC::Keywords},
+     "a fresh IDE of that version; the last one shuts down", Need::Nothing, TC::Keywords},
     {"locale", "NAME", ReadLocale, RunLocale, "the regional settings for the rest of the file"},
     {"load", "PACKAGE", ReadText, RunLoad, "load a package: a deliverable name or a path"},
     {"unload", "", ReadNone, RunUnload, "finalize the package and unmap it"},
     {"desktop", "project|default", ReadKeyword, RunDesktop,
-     "a project's desktop / the default desktop has loaded", TC::Keywords},
+     "a project's desktop / the default desktop has loaded", Need::Nothing, TC::Keywords},
     {"wait", "MS", ReadNumber, RunWait, "emulated time passes; due timers fire"},
     {"watch", "EXPR = DISPLAY", ReadDisplay, RunWatch,
      "add a watch that the debugger displays as DISPLAY"},
     {"watch", "EXPR", ReadExpr, RunLiveWatch,
      "add a watch that the debugger evaluates at every stop"},
     {"value", "EXPR = DISPLAY", ReadDisplay, RunValue, "the value changes, as after a step",
-     TC::Watches},
-    {"focus", "EXPR", ReadExpr, RunFocus, "move the watch tree's focus to that row", TC::Watches},
-    {"focus none", "", ReadNone, RunFocusNone, "move the watch tree's focus to no row"},
+     Need::Nothing, TC::Watches},
+    {"focus", "EXPR", ReadExpr, RunFocus, "move the watch tree's focus to that row",
+     Need::WatchList, TC::Watches},
+    {"focus none", "", ReadNone, RunFocusNone, "move the watch tree's focus to no row",
+     Need::WatchList},
     {"delete", "EXPR", ReadExpr, RunDelete, "delete that watch's row from the watch list",
-     TC::Watches},
+     Need::WatchList, TC::Watches},
     {"popup", "EXPR", ReadExpr, RunPopup,
-     "right-click that row: it takes the focus and the context menu opens", TC::Watches},
-    {"paint", "", ReadNone, RunPaint, "repaint every row of the watch list on screen now"},
-    {"rows", "N", ReadRows, RunRows, "the watch list shows N rows at a time (20 at first)"},
+     "right-click that row: it takes the focus and the context menu opens", Need::WatchList,
+     TC::Watches},
+    {"paint", "", ReadNone, RunPaint, "repaint every row of the watch list on screen now",
+     Need::WatchList},
+    {"rows", "N", ReadRows, RunRows, "the watch list shows N rows at a time (20 at first)",
+     Need::WatchList},
     {"scroll to", "EXPR", ReadExpr, RunScrollTo,
-     "scroll the watch list just far enough to show that row", TC::Watches},
+     "scroll the watch list just far enough to show that row", Need::WatchList, TC::Watches},
     {"scroll by", "N", ReadScrollBy, RunScrollBy,
-     "scroll the watch list down N rows (up for a negative N)"},
+     "scroll the watch list down N rows (up for a negative N)", Need::WatchList},
     {"menu", "CAPTION", ReadText, RunMenu, "open the watch list's context menu and pick that item",
-     TC::MenuItems},
+     Need::WatchList, TC::MenuItems},
     {"close watches", "", ReadNone, RunCloseWatches, "destroy the watch list window"},
     {"open watches", "", ReadNone, RunOpenWatches, "make and show the watch list window anew"},
     {"close window", "EXPR", ReadExpr, RunCloseWindow, "close the multiline window captioned EXPR"},
     {"activate", "watches|eval", ReadKeyword, RunActivate,
-     "make that form the screen's active form", TC::Keywords},
+     "make that form the screen's active form", Need::Nothing, TC::Keywords},
     {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog, made if need be"},
-    {"expression", "TEXT", ReadTyped, RunExpression, "type TEXT over the dialog's expression"},
-    {"result", "TEXT", ReadTyped, RunResult, "type TEXT over the dialog's result line"},
+    {"expression", "TEXT", ReadTyped, RunExpression, "type TEXT over the dialog's expression",
+     Need::Dialog},
+    {"result", "TEXT", ReadTyped, RunResult, "type TEXT over the dialog's result line",
+     Need::Dialog},
     {"button", "CAPTION", ReadText, RunButton, "press that tool button of the dialog (its face)",
-     TC::ToolButtons},
+     Need::Dialog, TC::ToolButtons},
     {"modifier", "CAPTION", ReadText, RunModifier, "pick that item of the \"Modifiers\" drop-down",
-     TC::Modifiers},
-    {"evaluate", "", ReadNone, RunEvaluate, "execute the dialog's evaluate action"},
+     Need::Dialog, TC::Modifiers},
+    {"evaluate", "", ReadNone, RunEvaluate, "execute the dialog's evaluate action", Need::Dialog},
     {"close eval", "", ReadNone, RunCloseEval, "destroy the Evaluate/Modify dialog"},
     {"show", "watches|menu|eval|windows", ReadKeyword, RunShow,
-     "draw the watch list's rows on screen, the menus, the dialog or every form", TC::Keywords},
+     "draw the watch list's rows on screen, the menus, the dialog or every form", Need::Nothing,
+     TC::Keywords},
     {"autoshow", "on|off", ReadKeyword, RunAutoShow,
-     "after each command, draw the windows that changed", TC::Keywords},
+     "after each command, draw the windows that changed", Need::Nothing, TC::Keywords},
     {"quit", "", ReadNone, RunQuit, "end the session, or the file, here"},
-    {"show place", "", ReadNone, RunShowPlace, "where the program stopped, and its line"},
+    {"show place", "", ReadNone, RunShowPlace, "where the program stopped, and its line",
+     Need::Session},
     {"debug", "PROGRAM [ARGS]", ReadProgram, RunDebug,
      "debug a Pascal source (built by fpc) or an executable"},
-    {"break", "FILE:LINE", ReadFileLine, RunBreak, "a breakpoint at that line"},
-    {"break", "LINE", ReadLine, RunBreak, "a breakpoint at that line of the program's source"},
-    {"run", "", ReadNone, RunRun, "run the program until a breakpoint, a signal or its end"},
-    {"next", "", ReadNone, RunNext, "run to the next line, over calls"},
-    {"step", "", ReadNone, RunStepInto, "run to the next line, into calls"},
-    {"continue", "", ReadNone, RunContinue, "run until a breakpoint, a signal or the end"},
-    {"finish", "", ReadNone, RunFinish, "run until the current routine returns"},
-    {"stop", "", ReadNone, RunStop, "end the program and the debugger"},
+    {"break", "FILE:LINE", ReadFileLine, RunBreak, "a breakpoint at that line", Need::Session},
+    {"break", "LINE", ReadLine, RunBreak, "a breakpoint at that line of the program's source",
+     Need::Session},
+    {"run", "", ReadNone, RunRun, "run the program until a breakpoint, a signal or its end",
+     Need::Session},
+    {"next", "", ReadNone, RunNext, "run to the next line, over calls", Need::Session},
+    {"step", "", ReadNone, RunStepInto, "run to the next line, into calls", Need::Session},
+    {"continue", "", ReadNone, RunContinue, "run until a breakpoint, a signal or the end",
+     Need::Session},
+    {"finish", "", ReadNone, RunFinish, "run until the current routine returns", Need::Session},
+    {"stop", "", ReadNone, RunStop, "end the program and the debugger", Need::Session},
     {"help", "", ReadNone, RunHelp, "list the commands"},
     {"help", "COMMAND", ReadText, RunHelpCommand, "the commands that start with those words",
-     TC::Commands},
+     Need::Nothing, TC::Commands},
     {"expect loaded", "", ReadNone, RunExpectLoaded, "a package is loaded"},
     {"expect not loaded", "", ReadNone, RunExpectNotLoaded, "no package is loaded"},
     {"expect cell", "EXPR = TEXT", ReadExpectText, RunExpectCell,
-     "the row's value cell, as last painted, shows TEXT", TC::Watches},
+     "the row's value cell, as last painted, shows TEXT", Need::WatchList, TC::Watches},
     {"expect watches", "LIST", ReadList, RunExpectWatches,
-     "the watch list's rows, top to bottom, read LIST"},
-    {"expect menu", "LIST", ReadList, RunExpectMenu, "the watch list's context menu reads LIST"},
+     "the watch list's rows, top to bottom, read LIST", Need::WatchList},
+    {"expect menu", "LIST", ReadList, RunExpectMenu, "the watch list's context menu reads LIST",
+     Need::WatchList},
     {"expect checked", "CAPTION", ReadText, RunExpectChecked, "that menu item is checked",
-     TC::MenuItems},
+     Need::WatchList, TC::MenuItems},
     {"expect unchecked", "CAPTION", ReadText, RunExpectUnchecked, "that menu item is unchecked",
-     TC::MenuItems},
+     Need::WatchList, TC::MenuItems},
     {"expect window", "EXPR = TEXT", ReadExpectText, RunExpectWindowText,
      "the multiline window's memo holds TEXT"},
     {"expect window", "EXPR visible|hidden|absent", ReadWindowState, RunExpectWindowState,

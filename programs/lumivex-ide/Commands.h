@@ -17,6 +17,21 @@ using Scenario::TCommand;
 // What the shell offers to complete a command's argument with.
 enum class TCompletion { None, Keywords, Commands, Watches, MenuItems, Modifiers, ToolButtons };
 
+// What a command needs of the IDE: checked before its runner runs, each with its own
+// message, so that no runner checks it again.
+enum class TNeeds : unsigned {
+    Nothing = 0,
+    WatchList = 1, // the watch list window open
+    Dialog = 2,    // the Evaluate/Modify dialog open
+    Session = 4,   // a program being debugged
+};
+constexpr TNeeds operator|(TNeeds A, TNeeds B) {
+    return static_cast<TNeeds>(static_cast<unsigned>(A) | static_cast<unsigned>(B));
+}
+constexpr bool Has(TNeeds Set, TNeeds One) {
+    return (static_cast<unsigned>(Set) & static_cast<unsigned>(One)) != 0;
+}
+
 struct TCommandRow {
     using TRun = void (*)(TRunner& R, const TCommand& C);
 
@@ -24,13 +39,15 @@ struct TCommandRow {
     // program does with it.
     constexpr TCommandRow(std::string_view Words, std::string_view Shape,
                           Scenario::TSyntax::TParse Parse, TRun Run, std::string_view Help,
+                          TNeeds Needs = TNeeds::Nothing,
                           TCompletion Completion = TCompletion::None)
-        : Syntax{Words, Shape, Parse}, Run(Run), Help(Help), Completion(Completion) {}
+        : Syntax{Words, Shape, Parse}, Run(Run), Help(Help), Needs(Needs), Completion(Completion) {}
 
     // How it is written: what the scenario reader reads.
     Scenario::TSyntax Syntax;
     TRun Run;
     std::string_view Help;
+    TNeeds Needs;
     TCompletion Completion;
 };
 

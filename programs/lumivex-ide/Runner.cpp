@@ -1,5 +1,4 @@
 #include "Runner.h"
-#include "Commands.h"
 #include "Render.h"
 
 #include <Rtl/FormatSettings.h>
@@ -70,6 +69,21 @@ Ide::TEvalDialog& TRunner::Dialog() {
     Fail("there is no Evaluate/Modify dialog (open it with 'eval')");
 }
 
+Debugger::TDebugSession& TRunner::Session() {
+    if (auto* S = CurrentIde().Session())
+        return *S;
+    Fail("there is no program being debugged (start one with 'debug PROGRAM')");
+}
+
+void TRunner::CheckNeeds(TNeeds Needs) {
+    if (Has(Needs, TNeeds::WatchList))
+        Watches();
+    if (Has(Needs, TNeeds::Dialog))
+        Dialog();
+    if (Has(Needs, TNeeds::Session))
+        Session();
+}
+
 VirtualTrees::PVirtualNode TRunner::WatchRow(std::u16string_view Expr) {
     auto* Node = Watches().FindWatch(Expr);
     if (Node == nullptr)
@@ -100,8 +114,10 @@ void TRunner::Step(const TCommand& C) {
     if (C.Syntax == nullptr)
         return;
     bool IsExpect = C.Syntax->IsExpect();
+    const TCommandRow& Row = RowOf(C);
     try {
-        RowOf(C).Run(*this, C);
+        CheckNeeds(Row.Needs);
+        Row.Run(*this, C);
     } catch (const ECheckFailed& E) {
         if (IsExpect || FOptions.Strict)
             throw;

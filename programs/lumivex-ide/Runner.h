@@ -3,6 +3,7 @@
 // windows, through the host's objects only. What each command does is its row's
 // runner (Commands.cpp); this is what they share.
 
+#include "Commands.h"
 #include "Scenario.h"
 
 #include <Ide/EmulatedIde.h>
@@ -70,8 +71,10 @@ public:
     // The current IDE, or null before the first command that needs one.
     Ide::TEmulatedIde* IdeOrNull() const { return FIde.get(); }
     void StartIde(Ide::TIdeVersion Version);
+    // What the rows' needs name; each fails, saying how to get it, when it is not there.
     Ide::TWatchWindow& Watches();
     Ide::TEvalDialog& Dialog();
+    Debugger::TDebugSession& Session();
     // A row of the watch list by its expression; fails naming it when there is none.
     VirtualTrees::PVirtualNode WatchRow(std::u16string_view Expr);
     // The command cannot be done: "FILE:LINE: What".
@@ -87,6 +90,8 @@ private:
     // Lets the message loop run until idle; what an event handler raises there is
     // reported like a command's error.
     void ProcessMessages(int Line);
+    // Fails at the first of them that is not there, before the runner runs.
+    void CheckNeeds(TNeeds Needs);
     // Draws the windows whose picture differs from the one drawn last.
     void ShowChanged();
 

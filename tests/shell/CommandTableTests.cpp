@@ -2,6 +2,7 @@
 // read into their rows and keyword kinds; help and the version facts read the tables.
 
 #include "Commands.h"
+#include "Runner.h"
 
 #include <Ide/IdeVersions.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 using namespace LumivexIde;
@@ -202,6 +204,60 @@ INSTANTIATE_TEST_SUITE_P(
                      "bad escape '\\q' (known: \\r \\n \\t \\\\ \\uXXXX)"},
         TRefusalCase{"NoArgument", "unload now", "'unload' takes no argument"}),
     [](const auto& I) { return std::string(I.param.Name); });
+
+namespace {
+
+// An argument of the row's shape, for a line that reads.
+std::string ArgumentOf(const Scenario::TSyntax& Row) {
+    static const std::map<std::string_view, std::string> Samples = {{"", ""},
+                                                                    {"EXPR", "A"},
+                                                                    {"N", "1"},
+                                                                    {"CAPTION", "X"},
+                                                                    {"TEXT", "x"},
+                                                                    {"LIST", "A"},
+                                                                    {"LINE", "1"},
+                                                                    {"FILE:LINE", "A.pas:1"},
+                                                                    {"EXPR = TEXT", "A = 1"}};
+    auto It = Samples.find(Row.Shape);
+    return It == Samples.end() ? std::string("?") : It->second;
+}
+
+} // namespace
+
+// Each row's needs are checked before it runs, each with the message that tells how
+// to get it; a run without them goes on, an expect without them fails.
+TEST(CommandTable, WhatARowNeedsIsCheckedWithItsMessage) {
+    const std::map<TNeeds, std::string> Messages = {
+        {TNeeds::WatchList, "the watch list window is closed (open it with 'open watches')"},
+        {TNeeds::Dialog, "there is no Evaluate/Modify dialog (open it with 'eval')"},
+        {TNeeds::Session, "there is no program being debugged (start one with 'debug PROGRAM')"}};
+    int Checked = 0;
+    for (const auto& Row : Commands()) {
+        if (Row.Needs == TNeeds::Nothing)
+            continue;
+        ASSERT_TRUE(Messages.count(Row.Needs)) << Row.Syntax.Usage();
+        std::string Line = std::string(Row.Syntax.Words);
+        if (std::string A = ArgumentOf(Row.Syntax); !A.empty())
+            Line.append(" ").append(A);
+        std::ostringstream Out, Err;
+        TRunner Runner(TRunOptions(), Out, Err);
+        Runner.Begin("t.ide");
+        Runner.Step(ParseLine("t.ide", 1, "close watches"));
+        std::string Expected = "t.ide:2: " + Messages.at(Row.Needs);
+        try {
+            Runner.Step(ParseLine("t.ide", 2, Line));
+            EXPECT_FALSE(Row.Syntax.IsExpect()) << Line << ": an expect that cannot hold";
+            EXPECT_EQ(Err.str(), Expected + "\n") << Line;
+        } catch (const ECheckFailed& E) {
+            EXPECT_TRUE(Row.Syntax.IsExpect()) << Line;
+            EXPECT_EQ(E.what(), Expected) << Line;
+        }
+        EXPECT_EQ(Out.str(), "") << Line << ": the runner ran";
+        Runner.End();
+        ++Checked;
+    }
+    EXPECT_GT(Checked, 20);
+}
 
 TEST(CommandHelp, ListsEveryRowAndTheFamilyAsked) {
     std::string All = CommandList();
