@@ -3,6 +3,7 @@
 // gives the same text.
 
 #include "Commands.h"
+#include "TextEscapes.h"
 
 #include <Rtl/SysUtils.h>
 

@@ -2,6 +2,7 @@
 #include "IdeLookup.h"
 #include "Render.h"
 #include "Runner.h"
+#include "TextEscapes.h"
 
 #include <Ide/IdeVersions.h>
 #include <LocaleList.h>

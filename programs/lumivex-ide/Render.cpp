@@ -1,6 +1,6 @@
 #include "Render.h"
 #include "IdeLookup.h"
-#include "Scenario.h"
+#include "TextEscapes.h"
 #include "TextWidth.h"
 
 #include <algorithm>

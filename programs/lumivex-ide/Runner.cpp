@@ -1,5 +1,6 @@
 #include "Runner.h"
 #include "Render.h"
+#include "TextEscapes.h"
 
 #include <Rtl/FormatSettings.h>
 #include <Win/Windows.h>

@@ -124,15 +124,4 @@ TCommand ParseLine(TSyntaxTable Table, const std::string& FileName, int Line,
 // raises EScriptError at the first unusable line.
 TScript ParseScript(TSyntaxTable Table, const std::string& FileName, std::string_view Text);
 
-// Resolves \r, \n, \t, \\ and \uXXXX; raises std::invalid_argument for any other
-// backslash sequence.
-std::u16string Unescape(std::u16string_view Text);
-// The reverse, for messages: control characters, backslashes and lone surrogates
-// written as escapes, everything else as UTF-8.
-std::string Escape(std::u16string_view Text);
-// Escape in double quotes.
-std::string Quote(std::u16string_view Text);
-// Items joined with " | ".
-std::string JoinList(const std::vector<std::u16string>& Items);
-
 } // namespace Scenario
