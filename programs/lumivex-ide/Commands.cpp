@@ -86,7 +86,7 @@ void ReadIde(TLineParser& P, TCommand& C) {
     std::string_view A = P.Argument();
     const auto* Facts = Ide::FindIdeVersion(A);
     if (Facts == nullptr)
-        P.Fail(std::string("expected ") + P.Usage() + ", got '" + std::string(A) + "'");
+        P.FailExpected(A);
     C.Choice = static_cast<int>(Facts->Version);
 }
 
@@ -103,7 +103,7 @@ void ReadWindowState(TLineParser& P, TCommand& C) {
     std::string_view A = P.Argument();
     std::size_t Sp = A.rfind(' ');
     if (Sp == std::string_view::npos || Sp == 0)
-        P.Mismatch(std::string("expected ") + P.Usage() + ", got '" + std::string(A) + "'");
+        P.MismatchExpected(A);
     C.Choice = P.KeywordOf(A.substr(Sp + 1));
     C.Expr = Wide(A.substr(0, Sp));
 }
@@ -112,8 +112,7 @@ void ReadWindowState(TLineParser& P, TCommand& C) {
 void ReadRows(TLineParser& P, TCommand& C) {
     C.Number = P.Number();
     if (C.Number < 1)
-        P.Fail(std::string("expected ") + P.Usage() + " (at least one row), got '" +
-               std::string(P.Rest()) + "'");
+        P.FailExpected(P.Rest(), "at least one row");
 }
 
 // "scroll by N": down for a positive N, up for a negative one.
@@ -122,8 +121,7 @@ void ReadScrollBy(TLineParser& P, TCommand& C) {
     long long N = 0;
     auto [End, Ec] = std::from_chars(A.data(), A.data() + A.size(), N);
     if (Ec != std::errc() || End != A.data() + A.size() || N < -1'000'000'000 || N > 1'000'000'000)
-        P.Fail(std::string("expected ") + P.Usage() +
-               " (a whole number from -1000000000 to 1000000000), got '" + std::string(A) + "'");
+        P.FailExpected(A, "a whole number from -1000000000 to 1000000000");
     C.Number = N;
 }
 
@@ -366,14 +364,14 @@ void ReadFileLine(TLineParser& P, TCommand& C) {
     std::string_view A = P.Argument();
     std::size_t Colon = A.rfind(':');
     if (Colon == std::string_view::npos || Colon == 0 || !AllDigits(A.substr(Colon + 1)))
-        P.Mismatch(std::string("expected ") + P.Usage() + ", got '" + std::string(A) + "'");
+        P.MismatchExpected(A);
     C.Text = Wide(A);
 }
 
 void ReadLine(TLineParser& P, TCommand& C) {
     std::string_view A = P.Argument();
     if (!AllDigits(A))
-        P.Mismatch(std::string("expected ") + P.Usage() + ", got '" + std::string(A) + "'");
+        P.MismatchExpected(A);
     C.Text = Wide(A);
 }
 
@@ -492,17 +490,18 @@ void RunExpectCell(TRunner& R, const TCommand& C) {
     std::string Expected = std::string("cell ") + Escape(C.Expr) + " = " + Quote(C.Text);
     auto* Node = W.FindWatch(C.Expr);
     if (Node == nullptr)
-        R.Fail(std::string("expected ") + Expected + ", got no such watch");
+        R.FailExpected(Expected, "no such watch");
     // The tree draws only the rows on screen; a row off screen shows nothing.
     const auto* Cells = Tree->PaintedCellsOf(Node);
     if (Cells == nullptr && !Tree->IsOnScreen(Node))
-        R.Fail(std::string("expected ") + Expected + ", got a row off screen (row " +
-               std::to_string(Tree->IndexOfNode(Node) + 1) + " of " +
-               std::to_string(Tree->NodeCount()) + ", rows " + std::to_string(Tree->TopRow() + 1) +
-               "–" + std::to_string(Tree->BottomRow()) +
-               " are shown: 'scroll to EXPR' brings it into view)");
+        R.FailExpected(Expected, "a row off screen (row " +
+                                     std::to_string(Tree->IndexOfNode(Node) + 1) + " of " +
+                                     std::to_string(Tree->NodeCount()) + ", rows " +
+                                     std::to_string(Tree->TopRow() + 1) + "–" +
+                                     std::to_string(Tree->BottomRow()) +
+                                     " are shown: 'scroll to EXPR' brings it into view)");
     if (Cells == nullptr || Cells->size() < 2)
-        R.Fail(std::string("expected ") + Expected + ", got a row not painted yet");
+        R.FailExpected(Expected, "a row not painted yet");
     R.Expect((*Cells)[1] == C.Text, Expected, Quote((*Cells)[1]));
 }
 
@@ -522,8 +521,9 @@ void ExpectChecked(TRunner& R, const TCommand& C, bool Checked) {
     auto* Item = Menu != nullptr ? FindItem(Menu->Items(), C.Text) : nullptr;
     std::string Expected = std::string(Checked ? "checked " : "unchecked ") + Quote(C.Text);
     if (Item == nullptr)
-        R.Fail(std::string("expected ") + Expected + ", got no such item (the menu has " +
-               Listed(Captions(Menu != nullptr ? Menu->Items() : nullptr)) + ")");
+        R.FailExpected(Expected, "no such item (the menu has " +
+                                     Listed(Captions(Menu != nullptr ? Menu->Items() : nullptr)) +
+                                     ")");
     R.Expect(Item->Checked() == Checked, Expected, Item->Checked() ? "checked" : "unchecked");
 }
 
@@ -539,10 +539,10 @@ void RunExpectWindowText(TRunner& R, const TCommand& C) {
     std::string Expected = std::string("window ") + Escape(C.Expr) + " = " + Quote(C.Text);
     auto* Form = FindForeignForm(&R.CurrentIde(), C.Expr);
     if (Form == nullptr)
-        R.Fail(std::string("expected ") + Expected + ", got no such window");
+        R.FailExpected(Expected, "no such window");
     auto* Memo = MemoOf(Form);
     if (Memo == nullptr)
-        R.Fail(std::string("expected ") + Expected + ", got a window without a memo");
+        R.FailExpected(Expected, "a window without a memo");
     R.Expect(Memo->GetText() == C.Text, Expected, Quote(Memo->GetText()));
 }
 
@@ -566,7 +566,7 @@ void ExpectDialogText(TRunner& R, const TCommand& C, bool IsResult) {
     std::string Expected = std::string(IsResult ? "result = " : "expression = ") + Quote(C.Text);
     auto* D = R.CurrentIde().EvalDialog();
     if (D == nullptr)
-        R.Fail(std::string("expected ") + Expected + ", got no Evaluate/Modify dialog");
+        R.FailExpected(Expected, "no Evaluate/Modify dialog");
     std::u16string Got = IsResult ? D->ResultLine()->GetText() : D->Expression()->GetText();
     R.Expect(Got == C.Text, Expected, Quote(Got));
 }

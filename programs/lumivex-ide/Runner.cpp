@@ -23,9 +23,13 @@ void TRunner::Fail(const std::string& What) const {
                        ": " + What);
 }
 
+void TRunner::FailExpected(const std::string& Expected, const std::string& Got) const {
+    Fail(Scenario::ExpectedGot(Expected, Got));
+}
+
 void TRunner::Expect(bool Held, const std::string& Expected, const std::string& Got) const {
     if (!Held)
-        Fail(std::string("expected ") + Expected + ", got " + Got);
+        FailExpected(Expected, Got);
 }
 
 void TRunner::Report(const std::string& What) {

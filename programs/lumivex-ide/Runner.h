@@ -79,6 +79,8 @@ public:
     VirtualTrees::PVirtualNode WatchRow(std::u16string_view Expr);
     // The command cannot be done: "FILE:LINE: What".
     [[noreturn]] void Fail(const std::string& What) const;
+    // "FILE:LINE: expected Expected, got Got"; Expect fails so unless Held.
+    [[noreturn]] void FailExpected(const std::string& Expected, const std::string& Got) const;
     void Expect(bool Held, const std::string& Expected, const std::string& Got) const;
     // Reports what could not be done and goes on: "FILE:LINE: What".
     void Report(const std::string& What);

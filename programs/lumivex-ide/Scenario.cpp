@@ -49,8 +49,8 @@ std::vector<std::size_t> MatchRows(TSyntaxTable Table, std::string_view Line) {
         throw EScriptError(FileName, Line, std::string("unknown command '").append(First) + "'");
     if (Family.size() == 1)
         throw EScriptError(FileName, Line,
-                           std::string("expected '") + Family.front()->Usage() + "', got '" +
-                               std::string(Text) + "'");
+                           ExpectedGot("'" + Family.front()->Usage() + "'",
+                                       std::string("'").append(Text).append("'")));
     // What may follow the first word: the rest of each row's words, or its shape.
     std::vector<std::string_view> Seen;
     std::string Next;
@@ -97,6 +97,21 @@ void TLineParser::Mismatch(const std::string& What) const {
     throw EShapeMismatch(FFileName, FLine, What);
 }
 
+void TLineParser::FailExpected(std::string_view Got, std::string_view Note) const {
+    Fail(ExpectedWithUsage(Got, Note));
+}
+
+void TLineParser::MismatchExpected(std::string_view Got, std::string_view Note) const {
+    Mismatch(ExpectedWithUsage(Got, Note));
+}
+
+std::string TLineParser::ExpectedWithUsage(std::string_view Got, std::string_view Note) const {
+    std::string Expected = Usage();
+    if (!Note.empty())
+        Expected.append(" (").append(Note).append(")");
+    return ExpectedGot(Expected, std::string("'").append(Got).append("'"));
+}
+
 std::string TLineParser::Usage() const {
     return std::string("'") + FSyntax.Usage() + "'";
 }
@@ -121,7 +136,7 @@ int TLineParser::KeywordOf(std::string_view A) const {
     for (std::size_t I = 0; I < Words.size(); ++I)
         if (A == Words[I])
             return static_cast<int>(I);
-    Mismatch(std::string("expected ") + Usage() + ", got '" + std::string(A) + "'");
+    MismatchExpected(A);
 }
 
 long long TLineParser::Number() const {
@@ -130,8 +145,7 @@ long long TLineParser::Number() const {
     auto [End, Ec] = std::from_chars(A.data(), A.data() + A.size(), N);
     // A billion milliseconds is eleven emulated days: plenty, and far from overflow.
     if (Ec != std::errc() || End != A.data() + A.size() || N < 0 || N > 1'000'000'000)
-        Mismatch(std::string("expected ") + Usage() +
-                 " (a whole number from 0 to 1000000000), got '" + std::string(A) + "'");
+        MismatchExpected(A, "a whole number from 0 to 1000000000");
     return N;
 }
 
@@ -145,7 +159,7 @@ std::pair<std::u16string, std::string_view> TLineParser::Assignment() const {
     } else if (A.size() >= 2 && A.substr(A.size() - 2) == " =") {
         Left = A.substr(0, A.size() - 2);
     } else {
-        Mismatch(std::string("expected ") + Usage() + ", got '" + std::string(A) + "'");
+        MismatchExpected(A);
     }
     if (Left.empty())
         Mismatch(std::string("missing expression before ' = ' in ") + Usage());
@@ -157,7 +171,7 @@ std::string_view TLineParser::EqualsText() const {
     if (A == "=")
         return {};
     if (A.substr(0, 2) != "= ")
-        Mismatch(std::string("expected ") + Usage() + ", got '" + std::string(A) + "'");
+        MismatchExpected(A);
     return A.substr(2);
 }
 
@@ -181,6 +195,10 @@ std::vector<std::u16string> TLineParser::List() const {
             return Items;
         A = A.substr(Sep + 3);
     }
+}
+
+std::string ExpectedGot(std::string_view Expected, std::string_view Got) {
+    return std::string("expected ").append(Expected).append(", got ").append(Got);
 }
 
 EScriptError::EScriptError(const std::string& FileName, int Line, const std::string& What)
@@ -236,7 +254,7 @@ TCommand ParseLine(TSyntaxTable Table, const std::string& FileName, int Line, st
     for (std::size_t I = 0; I < Same.size(); ++I)
         Shapes.append(I == 0 ? "" : " or ").append("'").append(Table[Same[I]]->Usage()).append("'");
     throw EScriptError(FileName, Line,
-                       std::string("expected ") + Shapes + ", got '" + std::string(Rest) + "'");
+                       ExpectedGot(Shapes, std::string("'").append(Rest).append("'")));
 }
 
 TScript ParseScript(TSyntaxTable Table, const std::string& FileName, std::string_view Text) {

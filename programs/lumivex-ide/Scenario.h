@@ -86,6 +86,9 @@ public:
     [[noreturn]] void Fail(const std::string& What) const;
     // Raises EShapeMismatch.
     [[noreturn]] void Mismatch(const std::string& What) const;
+    // The same with "expected 'USAGE' (NOTE), got 'GOT'"; no note when it is empty.
+    [[noreturn]] void FailExpected(std::string_view Got, std::string_view Note = {}) const;
+    [[noreturn]] void MismatchExpected(std::string_view Got, std::string_view Note = {}) const;
     // "'watch EXPR = DISPLAY'"
     std::string Usage() const;
 
@@ -110,11 +113,17 @@ public:
     std::vector<std::u16string> List() const;
 
 private:
+    std::string ExpectedWithUsage(std::string_view Got, std::string_view Note) const;
+
     const std::string& FFileName;
     int FLine;
     const TSyntax& FSyntax;
     std::string_view FRest;
 };
+
+// "expected EXPECTED, got GOT": how a line that does not read and an expect that does
+// not hold are both told.
+std::string ExpectedGot(std::string_view Expected, std::string_view Got);
 
 // One line, numbered Line: a blank line, a comment, or a command of the table.
 // Raises EScriptError when the line is unusable.
