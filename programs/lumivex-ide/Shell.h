@@ -2,15 +2,14 @@
 // lumivex-ide's interactive session: commands of the scenario language run as they
 // are typed. On a terminal, lines are edited with GNU readline where the build has
 // it (history, completion); otherwise each line runs as soon as it arrives, so that
-// another program can drive the session line by line.
+// another program can drive the session line by line. This is its loop; its lines
+// come from LineSources, its completion from Completion.
 
+#include "LineSources.h"
 #include "Runner.h"
 
 #include <filesystem>
 #include <iosfwd>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace LumivexIde {
 
@@ -28,17 +27,4 @@ struct TShellOptions {
 // is that of a scenario: 0, 1 at the first failed expect (the session ends there), 2
 // for an unusable line or an input that cannot be read.
 int RunShell(const TShellOptions& Options, std::ostream& Out, std::ostream& Err);
-
-// $XDG_STATE_HOME/lumivex/history, else ~/.local/state/lumivex/history; empty when
-// neither can be found.
-std::filesystem::path DefaultHistoryFile();
-
-// What the line typed so far may complete to, whole lines in order: command words,
-// then the arguments that a row's completion names (watch expressions, menu and
-// modifier captions, tool buttons, keywords, commands for help).
-std::vector<std::string> Completions(const TRunner& Runner, std::string_view Line);
-
-// Whether this build edits lines with GNU readline.
-bool HasLineEditing();
-
 } // namespace LumivexIde

@@ -3,8 +3,9 @@
 // time. Every wait on the child is bounded; a child still there at the end is killed.
 
 #include "Commands.h"
+#include "Completion.h"
+#include "LineSources.h"
 #include "Runner.h"
-#include "Shell.h"
 
 #include <gtest/gtest.h>
 
