@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -259,6 +260,88 @@ TEST_F(Engine, LocalsHaveTheirOwnTypes) {
     Remember(S);
     EXPECT_EQ(S.Evaluate(u"Total"), u"0.2");
     EXPECT_EQ(S.Evaluate(u"Total * 2"), u"0.4000000059604645");
+}
+
+// A nested routine sees its own variables, then its enclosing routines' (the frames its
+// parentfp leads to), then the globals. One session per stop, built and stopped once.
+struct TNestedCase {
+    const char* Stop; // the marker of the line the program stops at
+    const char* Expression;
+    const char16_t* Display;
+};
+
+void PrintTo(const TNestedCase& C, std::ostream* Os) {
+    *Os << C.Expression << " at " << C.Stop;
+}
+
+class NestedProgram : public testing::TestWithParam<TNestedCase> {
+protected:
+    static TDebugSession& StoppedAt(const std::string& Marker) {
+        auto& S = Sessions[Marker];
+        if (!S) {
+            S = std::make_unique<TDebugSession>(Options(), Programs + "/Nested.pas",
+                                                std::vector<std::string>());
+            S->Break(std::to_string(LineOf("Nested.pas", Marker)));
+            S->Run();
+        }
+        return *S;
+    }
+    static void TearDownTestSuite() {
+        for (auto& [Marker, S] : Sessions) {
+            auto Pids = S->Pids();
+            S.reset();
+            ExpectAllGone(Pids);
+        }
+        Sessions.clear();
+    }
+    static inline std::map<std::string, std::unique_ptr<TDebugSession>> Sessions;
+};
+
+TEST_P(NestedProgram, SeesTheEnclosingRoutines) {
+    TDebugSession& S = StoppedAt(GetParam().Stop);
+    ASSERT_EQ(S.LastStop()->Reason, TStopEvent::TReason::Breakpoint);
+    EXPECT_EQ(S.Evaluate(Rtl::Utf8ToUtf16(GetParam().Expression)), GetParam().Display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, NestedProgram,
+    testing::Values(
+        // Inner(0), called by Inner(1), in Middle(2), in Outer(1).
+        TNestedCase{"{ IN INNER }", "Step", u"0"}, TNestedCase{"{ IN INNER }", "Own", u"0"},
+        TNestedCase{"{ IN INNER }", "Count", u"2"}, TNestedCase{"{ IN INNER }", "Total", u"7"},
+        TNestedCase{"{ IN INNER }", "Total * 2", u"14"},
+        TNestedCase{"{ IN INNER }", "Total,X", u"$7"}, TNestedCase{"{ IN INNER }", "Depth", u"1"},
+        TNestedCase{"{ IN INNER }", "Name", u"'outer1'"},
+        TNestedCase{"{ IN INNER }", "Name[6]", u"'1'"},
+        TNestedCase{"{ IN INNER }", "Length(Name)", u"6"},
+        TNestedCase{"{ IN INNER }", "Level", u"3"},
+        TNestedCase{"{ IN INNER }", "Nope", u"E2003 Undeclared identifier: 'Nope'"},
+        // Outer(0)'s Visited, called by Walk(0) (Total: Integer = 0) from Outer(1).
+        TNestedCase{"{ IN VISITED }", "Step", u"0"},
+        TNestedCase{"{ IN VISITED }", "Total", u"0.25"},
+        TNestedCase{"{ IN VISITED }", "Total + 1", u"1.25"},
+        TNestedCase{"{ IN VISITED }", "Depth", u"0"},
+        TNestedCase{"{ IN VISITED }", "Name", u"'outer0'"},
+        TNestedCase{"{ IN VISITED }", "Total,M", u"00 00 80 3E"},
+        TNestedCase{"{ IN VISITED }", "Level", u"3"}),
+    [](const auto& Info) {
+        std::string N =
+            std::string(Info.param.Stop).find("INNER") != std::string::npos ? "Inner_" : "Visited_";
+        for (char C : std::string(Info.param.Expression))
+            N += std::isalnum(static_cast<unsigned char>(C)) ? C : '_';
+        return N;
+    });
+
+// The Evaluate/Modify dialog assigns to the enclosing routine's variable itself.
+TEST_F(Engine, AssignsAnEnclosingRoutinesVariable) {
+    auto& S = Start("Nested.pas");
+    S.Break(std::to_string(LineOf("Nested.pas", "{ IN VISITED }")));
+    S.Run();
+    Remember(S);
+    EXPECT_EQ(Ide->Evaluate(u"Total := 0.5"), u"0.5");
+    EXPECT_EQ(S.Evaluate(u"Total"), u"0.5");
+    EXPECT_EQ(S.Finish().Function, "WALK");
+    EXPECT_EQ(S.Evaluate(u"Total"), u"0");
 }
 
 // Watches never change the program; the Evaluate/Modify dialog calls and assigns.

@@ -86,17 +86,81 @@ def _lvx_describe(t):
 def lvx_type(h):
     _lvx_run(lambda e: _lvx_describe(gdb.parse_and_eval(e).type), h)
 
+def _lvx_own(frame, u):
+    # A local or parameter of the frame's routine; the unit's globals are not searched.
+    try:
+        b = frame.block()
+    except RuntimeError:
+        return None
+    while b is not None and not (b.is_static or b.is_global):
+        for s in b:
+            if (s.is_variable or s.is_argument) and s.name.upper() == u:
+                return s
+        if b.function is not None:
+            return None
+        b = b.superblock
+    return None
+
+def _lvx_frame_pointer(frame):
+    for r in ('rbp', 'fp'):
+        try:
+            return int(frame.read_register(r))
+        except ValueError:
+            pass
+    return None
+
+# A nested routine's hidden parentfp is its enclosing routine's frame pointer: that
+# routine's frame is the older one with this pointer, not the caller in recursion.
+def _lvx_parent(frame):
+    try:
+        fp = int(frame.read_var('parentfp'))
+    except (ValueError, gdb.error):
+        return None
+    f = frame.older()
+    while f is not None:
+        if _lvx_frame_pointer(f) == fp:
+            return f
+        f = f.older()
+    return None
+
+# An enclosing routine's variable is none of gdb's where the program stopped (gdb would
+# find a global of that name or nothing): a convenience variable points to it.
+def _lvx_enclosing(u):
+    try:
+        frame = gdb.selected_frame()
+    except gdb.error:
+        return None
+    if _lvx_own(frame, u) is not None:
+        return None
+    f = _lvx_parent(frame)
+    while f is not None:
+        s = _lvx_own(f, u)
+        if s is not None:
+            v = s.value(f)
+            name = 'lvxo_' + u
+            if v.address is None:
+                gdb.set_convenience_variable(name, v)
+                return '$' + name
+            gdb.set_convenience_variable(name, v.address)
+            return '$' + name + '^'
+        f = _lvx_parent(f)
+    return None
+
 def _lvx_kind(n):
+    outer = _lvx_enclosing(n.upper())
+    if outer is not None:
+        return 'value\t' + outer
     try:
         v = gdb.parse_and_eval(n)
     except gdb.error as e:
         m = str(e)
         if 'type name' in m:
-            return 'type'
+            return 'type\t'
         if m.startswith('No symbol'):
-            return 'unknown'
+            return 'unknown\t'
         raise
-    return 'routine' if v.type.strip_typedefs().code == gdb.TYPE_CODE_FUNC else 'value'
+    code = v.type.strip_typedefs().code
+    return ('routine' if code == gdb.TYPE_CODE_FUNC else 'value') + '\t' + n
 
 def lvx_kind(h):
     _lvx_run(_lvx_kind, h)
@@ -251,10 +315,13 @@ TNameKind TGdbExpressionScope::KindOf(const std::string& Name) {
         return It->second;
     TNameKind Kind = TNameKind::Unknown;
     if (auto A = Ask("lvx_kind", Name)) {
-        Kind = *A == "type"      ? TNameKind::Type
-               : *A == "routine" ? TNameKind::Routine
-               : *A == "value"   ? TNameKind::Value
-                                 : TNameKind::Unknown;
+        auto F = Fields(*A);
+        Kind = F[0] == "type"      ? TNameKind::Type
+               : F[0] == "routine" ? TNameKind::Routine
+               : F[0] == "value"   ? TNameKind::Value
+                                   : TNameKind::Unknown;
+        if (Kind == TNameKind::Value && F.size() == 2 && !F[1].empty())
+            FValueNames.emplace(Name, F[1]);
     } else {
         // Without Python, gdb's answer to the name itself tells.
         TGdbAnswer Answer = FGdb.Command("-data-evaluate-expression " + QuoteMiCString(Name));
@@ -269,6 +336,15 @@ TNameKind TGdbExpressionScope::KindOf(const std::string& Name) {
     }
     FKinds.emplace(Name, Kind);
     return Kind;
+}
+
+std::string TGdbExpressionScope::ValueName(const std::string& Name) {
+    if (KindOf(Name) == TNameKind::Value) {
+        auto It = FValueNames.find(Name);
+        if (It != FValueNames.end())
+            return It->second;
+    }
+    return Name;
 }
 
 TValueType TGdbExpressionScope::TypeOf(const std::string& GdbExpression) {

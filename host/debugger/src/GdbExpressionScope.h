@@ -19,6 +19,8 @@ public:
     TGdbExpressionScope(TGdbSession& Gdb, bool& Installed) : FGdb(Gdb), FInstalled(Installed) {}
 
     TNameKind KindOf(const std::string& Name) override;
+    // A nested routine's enclosing routines' variables come before the globals.
+    std::string ValueName(const std::string& Name) override;
     TValueType TypeOf(const std::string& GdbExpression) override;
     std::int64_t OrdinalOf(const std::string& GdbExpression) override;
     std::optional<std::int64_t> StoredBefore(const std::string& GdbExpression) override;
@@ -42,6 +44,7 @@ private:
     bool FNoPython = false;
     int FHeld = 0; // convenience variables $lvx1.. of this evaluation
     std::map<std::string, TNameKind> FKinds;
+    std::map<std::string, std::string> FValueNames; // what gdb reads for a value's name
     std::map<std::string, TValueType> FTypes;
 };
 

@@ -701,7 +701,7 @@ private:
             return L;
         switch (FScope.KindOf(E.Text)) {
         case TNameKind::Value:
-            return E.Text;
+            return FScope.ValueName(E.Text);
         case TNameKind::Routine:
             return FScope.Hold(E.Text + "()");
         case TNameKind::Type:

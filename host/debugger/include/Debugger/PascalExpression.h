@@ -95,6 +95,10 @@ public:
     virtual ~TExpressionScope() = default;
     // What a name of the expression stands for, where the program stopped.
     virtual TNameKind KindOf(const std::string& Name) = 0;
+    // What gdb is given for the name of a value (one whose KindOf is Value): the name
+    // itself, unless gdb would find another variable of that name where the program
+    // stopped (a nested routine's enclosing routine's local is none of gdb's there).
+    virtual std::string ValueName(const std::string& Name) { return Name; }
     // The type of a gdb expression's value; TKind::Unknown when the debugger cannot say.
     virtual TValueType TypeOf(const std::string& GdbExpression) = 0;
     // An ordinal gdb expression's value.
