@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using namespace Debugger;
@@ -42,6 +43,7 @@ struct TDisplayCase {
     const char* Gdb;
     const char16_t* Display;
     const char16_t* Modifier = u"";
+    int IntegerSize = 0; // what the session knows of the value's type
 };
 
 class Displays : public testing::TestWithParam<TDisplayCase> {
@@ -55,6 +57,7 @@ TEST_P(Displays, AsTheIdeShowsThem) {
     TDisplayContext Context;
     Context.Names = &Names;
     Context.TypeOf = [](const std::string& E) { return DeclaredTypeOf(Declarations, E); };
+    Context.IntegerSize = C.IntegerSize;
     EXPECT_EQ(GdbValueToDisplay(C.Gdb, C.Expression, Context, ParseDisplayModifier(C.Modifier)),
               C.Display);
 }
@@ -84,11 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
                      u"'a'#$5F5E0FF"},
         TDisplayCase{"WideCodeBeyondAUnitStaysACode", "W", "0x1 'a'#70000", u"'a'#$11170"},
         TDisplayCase{"OnlyCodes", "Greeting", "0x1 #13#10", u"#$D#$A"},
+        // Bytes that only look like UTF-8: overlong forms, surrogates, beyond U+10FFFF.
+        TDisplayCase{"OverlongUtf8StaysCodes", "Greeting",
+                     "0x1 'a'#192#175#224#128#175#240#128#128#175",
+                     u"'a'#$C0#$AF#$E0#$80#$AF#$F0#$80#$80#$AF"},
+        TDisplayCase{"Utf8SurrogateStaysCodes", "Greeting", "0x1 #237#160#128'b'",
+                     u"#$ED#$A0#$80'b'"},
+        TDisplayCase{"Utf8BeyondUnicodeStaysCodes", "Greeting", "0x1 #244#144#128#128",
+                     u"#$F4#$90#$80#$80"},
         TDisplayCase{"DateTime", "When", "39448.75", u"39448.75"},
         TDisplayCase{"DoubleShortest", "D", "0.10000000000000001", u"0.1"},
         TDisplayCase{"SingleShortest", "Sg", "0.100000001", u"0.1"},
         TDisplayCase{"Extended", "E", "1.5", u"1.5"},
         TDisplayCase{"BigExponent", "D", "1.0000000000000001e+300", u"1E300"},
+        TDisplayCase{"NegativeExponentWithoutZeros", "D", "1.4999999999999999e-07", u"1.5E-7"},
         TDisplayCase{"Infinity", "D", "inf", u"+INF"},
         TDisplayCase{"Boolean", "B", "true", u"True"},
         TDisplayCase{"BooleanFalse", "B", "false", u"False"},
@@ -118,6 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The IDE's own modifiers, applied to gdb's value.
         TDisplayCase{"HexInteger", "I", "255", u"$FF", u"X"},
         TDisplayCase{"HexNegative", "I", "-7", u"$FFFFFFF9", u"X"},
+        TDisplayCase{"HexInt64BelowInt32", "I", "-5000000000", u"$FFFFFFFED5FA0E00", u"X"},
+        TDisplayCase{"HexNegativeInt64", "I", "-7", u"$FFFFFFFFFFFFFFF9", u"X", 8},
+        TDisplayCase{"HexNegativeShortInt", "I", "-7", u"$F9", u"X", 1},
+        TDisplayCase{"HexNegativeSmallIntInRecord", "Pt", "{X = -7, Y = 1, NAME = 0x0}",
+                     u"(X: $FFFFFFF9; Y: $1; Name: '')", u"X", 2},
+        TDisplayCase{"HexChar", "C", "90 'Z'", u"$5A", u"X"},
         TDisplayCase{"HexInRecord", "Pt", "{X = 1, Y = 26, NAME = 0x0}",
                      u"(X: $1; Y: $1A; Name: '')", u"X"},
         TDisplayCase{"HexLeavesStrings", "Greeting", "0x1 'ab'", u"'ab'", u"x"},
@@ -125,11 +143,47 @@ INSTANTIATE_TEST_SUITE_P(
         TDisplayCase{"DecimalPointer", "Ptr", "0x430000", u"4390912", u"D"},
         TDisplayCase{"CharacterOfInteger", "I", "65", u"'A'", u"C"},
         TDisplayCase{"CharacterOfControlCode", "I", "13", u"#$D", u"C"},
+        TDisplayCase{"CharacterOfZero", "I", "0", u"#$0", u"C"},
+        TDisplayCase{"StringLeavesIntegerArray", "A", "{1, 2, 255}", u"(1, 2, 255)", u"S"},
         TDisplayCase{"StringOfCharArray", "A", "{72 'H', 105 'i'}", u"'Hi'", u"S"},
         TDisplayCase{"FloatDigits", "D", "3.1415926535897931", u"3.1416", u"F5"},
         TDisplayCase{"FloatDigitsEighteen", "When", "39448.75", u"39448.75", u"F18"},
         TDisplayCase{"UnquoteLeavesDisplay", "Greeting", "0x1 'a'#13#10'b'", u"'a'#$D#$A'b'", u"U"},
         TDisplayCase{"DateTimeLeavesDisplay", "When", "39448.75", u"39448.75", u"T"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A Currency from the integer of ten-thousandths it is stored as, with each modifier.
+struct TCurrencyCase {
+    const char* Name;
+    std::int64_t Stored;
+    const char16_t* Modifier;
+    const char16_t* Display;
+    char16_t Separator = u'.';
+};
+
+class CurrencyDisplay : public testing::TestWithParam<TCurrencyCase> {};
+
+TEST_P(CurrencyDisplay, AsTheIdeShowsIt) {
+    const auto& C = GetParam();
+    TDisplayContext Context;
+    Context.DecimalSeparator = C.Separator;
+    EXPECT_EQ(CurrencyToDisplay(C.Stored, Context, ParseDisplayModifier(C.Modifier)), C.Display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, CurrencyDisplay,
+    testing::Values(TCurrencyCase{"FourDecimals", 123456, u"", u"12.3456"},
+                    TCurrencyCase{"TrailingZerosDropped", 25000, u"", u"2.5"},
+                    TCurrencyCase{"Whole", 70000, u"", u"7"}, TCurrencyCase{"Zero", 0, u"", u"0"},
+                    TCurrencyCase{"NegativeBelowOne", -5, u"", u"-0.0005"},
+                    TCurrencyCase{"Lowest", INT64_MIN, u"", u"-922337203685477.5808"},
+                    TCurrencyCase{"RegionalSeparator", 123456, u"", u"12,3456", u','},
+                    TCurrencyCase{"HexIsTheStoredInteger", 123456, u"X", u"$1E240"},
+                    TCurrencyCase{"HexNegativeIsItsBits", -15000, u"X", u"$FFFFFFFFFFFFC568"},
+                    TCurrencyCase{"SignificantDigits", 123456, u"F3", u"12.3"},
+                    TCurrencyCase{"DecimalIsItsValue", 123456, u"D", u"12.3456"},
+                    TCurrencyCase{"CharacterDoesNotApply", 650000, u"C", u"65"},
+                    TCurrencyCase{"StringDoesNotApply", 650000, u"S", u"65"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Texts that are not gdb's notation come back as they are, whatever they hold.

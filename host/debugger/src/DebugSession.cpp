@@ -24,21 +24,6 @@ std::string Utf8(std::u16string_view S) {
     return Rtl::Utf16ToUtf8(S);
 }
 
-// A Currency, stored as ten-thousandths, with its decimals and no trailing zeros.
-std::u16string CurrencyDisplay(std::int64_t Stored, char16_t Separator) {
-    std::uint64_t Magnitude =
-        Stored < 0 ? 0 - static_cast<std::uint64_t>(Stored) : static_cast<std::uint64_t>(Stored);
-    std::string Fraction = std::to_string(Magnitude % 10000);
-    Fraction.insert(0, 4 - Fraction.size(), '0');
-    while (!Fraction.empty() && Fraction.back() == '0')
-        Fraction.pop_back();
-    std::u16string R =
-        Rtl::Utf8ToUtf16((Stored < 0 ? "-" : "") + std::to_string(Magnitude / 10000));
-    if (!Fraction.empty())
-        R += Separator + Rtl::Utf8ToUtf16(Fraction);
-    return R;
-}
-
 // gdb writes a set's runs as ranges ("[FRAPPLE..FRCHERRY]"); the IDE names every member.
 std::string SetMembers(std::string_view Value, TGdbExpressionScope& Scope) {
     if (Value.size() < 2 || Value.front() != '[' || Value.back() != ']')
@@ -295,6 +280,8 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluati
     std::string Value;
     try {
         TValueType T = Scope.TypeOf(E);
+        if (T.Kind == TValueType::TKind::Integer)
+            Context.IntegerSize = T.Size;
         switch (T.Kind) {
         case TValueType::TKind::Currency: {
             TGdbAnswer A = Ask(E);
@@ -304,7 +291,7 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluati
             std::string V = A.Result.Results.Get("value");
             auto [End, Ec] = std::from_chars(V.data(), V.data() + V.size(), Stored);
             if (Ec == std::errc() && End == V.data() + V.size())
-                return CurrencyDisplay(Stored, Context.DecimalSeparator);
+                return CurrencyToDisplay(Stored, Context, Format);
             Value = V;
             break;
         }

@@ -169,14 +169,17 @@ private:
         }
     }
 
-    std::u16string Integer(long long V) {
+    std::u16string Integer(long long V, bool TopLevel = false) {
         if (FFormat.AsCharacter && V >= 0 && V <= 0x10FFFF)
             return QuoteNotationChars({{static_cast<char32_t>(V), false}});
         if (FFormat.Radix != TDisplayFormat::TRadix::Hexadecimal)
             return Wide(std::to_string(V));
-        // Negative values as the 32 or 64 bits they are stored in.
+        // Negative values as the bits they are stored in.
         auto U = static_cast<std::uint64_t>(V);
-        if (V < 0 && V >= INT32_MIN)
+        int Size = TopLevel ? FContext.IntegerSize : 0;
+        if (V < 0 && Size > 0 && Size < 8)
+            U &= (std::uint64_t(1) << (8 * Size)) - 1;
+        else if (V < 0 && Size == 0 && V >= INT32_MIN)
             U &= 0xFFFFFFFFu;
         std::u16string R = u"$";
         AppendHex(R, U);
@@ -276,7 +279,7 @@ private:
         if (S == "-0")
             return u"-0";
         if (auto V = ParseInteger(S))
-            return Integer(*V);
+            return Integer(*V, TopLevel);
         if (auto U = Unsigned(S)) {
             if (FFormat.Radix == TDisplayFormat::TRadix::Hexadecimal) {
                 std::u16string R = u"$";
@@ -332,6 +335,29 @@ std::u16string GdbValueToDisplay(std::string_view Value, const std::string& Expr
         return Wide(Value);
     TFormatter Formatter(Context, Format);
     return Formatter.Node(*Read, Expression, true);
+}
+
+std::u16string CurrencyToDisplay(std::int64_t Stored, const TDisplayContext& Context,
+                                 const TDisplayFormat& Format) {
+    if (Format.Radix == TDisplayFormat::TRadix::Hexadecimal) {
+        std::u16string R = u"$";
+        AppendHex(R, static_cast<std::uint64_t>(Stored));
+        return R;
+    }
+    if (Format.Digits > 0)
+        return FormatDebuggerFloat(static_cast<long double>(Stored) / 10000, TFloatKind::Extended,
+                                   Context.DecimalSeparator, Format.Digits);
+    // In integers: a float would not hold the largest ones' last decimals.
+    std::uint64_t Magnitude =
+        Stored < 0 ? 0 - static_cast<std::uint64_t>(Stored) : static_cast<std::uint64_t>(Stored);
+    std::string Fraction = std::to_string(Magnitude % 10000);
+    Fraction.insert(0, 4 - Fraction.size(), '0');
+    while (!Fraction.empty() && Fraction.back() == '0')
+        Fraction.pop_back();
+    std::u16string R = Wide((Stored < 0 ? "-" : "") + std::to_string(Magnitude / 10000));
+    if (!Fraction.empty())
+        R += Context.DecimalSeparator + Wide(Fraction);
+    return R;
 }
 
 std::u16string GdbErrorToDisplay(std::string_view Message) {

@@ -9,8 +9,12 @@ void TWatchTexts::SetText(const std::u16string& Expression, const std::u16string
 }
 
 std::u16string TWatchTexts::TextOf(std::u16string_view Expression) const {
+    // A debugging session sets each watch's text, its modifier applied.
+    auto It = FTexts.find(Expression);
+    if (It != FTexts.end())
+        return It->second;
     std::u16string_view Name = Debugger::SplitDisplayModifier(Expression).Expression;
-    auto It = FTexts.find(Name);
+    It = FTexts.find(Name);
     if (It != FTexts.end())
         return It->second;
     return std::u16string(u"E2003 Undeclared identifier: '").append(Name) + u"'";

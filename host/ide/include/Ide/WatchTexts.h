@@ -17,9 +17,10 @@ public:
     // Expression is now displayed as Display (in the debugger's notation, e.g.
     // 'first'#$D#$A'second' or 39448.75).
     void SetText(const std::u16string& Expression, const std::u16string& Display);
-    // The display of an expression: a trailing display-modifier group (a comma followed
-    // by letters and digits) is dropped, the rest looked up. An unknown name gives the
-    // IDE's error text.
+    // The display of an expression: its own text when one was set for it (a session's
+    // watch, modifier and all); otherwise a trailing display-modifier group (a comma
+    // followed by letters and digits) is dropped and the rest looked up. An unknown name
+    // gives the IDE's error text.
     std::u16string TextOf(std::u16string_view Expression) const;
 
 private:
