@@ -127,6 +127,30 @@ protected:
     std::vector<pid_t> Pids;
 };
 
+// What the long values of Types.pas show: Count elements, each its index mod 10, gdb's
+// print limit (4,096) marked; the first 256 bytes of those Integers; LongText.
+std::u16string TenDigits(int Count, int Shown) {
+    std::u16string R = u"(";
+    for (int I = 0; I < Shown; ++I)
+        R += (I > 0 ? u", " : u"") + std::u16string(1, static_cast<char16_t>(u'0' + I % 10));
+    return R + (Count > Shown ? u"...)" : u")");
+}
+const std::u16string LongDisplay = TenDigits(4096, 4096);
+const std::u16string LongerDisplay = TenDigits(4097, 4096);
+const std::u16string LongDump = [] {
+    std::u16string R;
+    for (int I = 0; I < 64; ++I)
+        R += (I > 0 ? u" 0" : u"0") + std::u16string(1, static_cast<char16_t>(u'0' + I % 10)) +
+             u" 00 00 00";
+    return R;
+}();
+const std::u16string LongTextDisplay = [] {
+    std::u16string R = u"'";
+    for (int K = 1; K <= 4096; ++K)
+        R += static_cast<char16_t>(u'a' + K % 26);
+    return R + u"'...";
+}();
+
 // One session for the whole table: built and stopped once.
 class TypesProgram : public testing::TestWithParam<std::pair<const char*, const char16_t*>> {
 protected:
@@ -167,7 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"Count,M", u"F9 FF FF FF"},
         std::pair{"Greeting,U", u"'first line'#$D#$A'second line'"},
         std::pair{"When,T", u"39448.75"}, std::pair{"Nope", u"E2003 Undeclared identifier: 'Nope'"},
-        std::pair{"NoNumber^", u"Inaccessible value"}),
+        std::pair{"NoNumber^", u"Inaccessible value"},
+        // Long values, whole up to gdb's print limit.
+        std::pair{"Long", LongDisplay.c_str()}, std::pair{"Longer", LongerDisplay.c_str()},
+        std::pair{"LongDyn", LongDisplay.c_str()}, std::pair{"LongerDyn", LongerDisplay.c_str()},
+        std::pair{"LongText", LongTextDisplay.c_str()}, std::pair{"Long,M", LongDump.c_str()},
+        std::pair{"Length(LongText)", u"5000"},
+        // The notation's edges.
+        std::pair{"Tiny", u"1.5E-7"}, std::pair{"Huge", u"-5000000000"},
+        std::pair{"Huge,X", u"$FFFFFFFED5FA0E00"}, std::pair{"Minus,X", u"$FFFFFFFFFFFFFFF9"},
+        std::pair{"Tick,X", u"$F9"}, std::pair{"Letter,X", u"$5A"}, std::pair{"Naught,C", u"#$0"},
+        std::pair{"Numbers,S", u"(1, 2, 255)"},
+        std::pair{"Numbers,M", u"01 00 00 00 02 00 00 00 FF 00 00 00"},
+        std::pair{"Overlong", u"#$C0#$AF#$ED#$A0#$80#$F4#$90#$80#$80'x'"}),
     [](const auto& Info) {
         std::string N = Info.param.first;
         for (char& C : N)
@@ -242,7 +278,19 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"Shape", u"(Width: 3; Height: 4; Name: 'sq')"}, std::pair{"NoShape", u"nil"},
         std::pair{"Shape.Width * Shape.Height", u"12"}, std::pair{"Dyn", u"(100, 200, 300)"},
         std::pair{"NoDyn", u"()"}, std::pair{"S", u"'hello'"}, std::pair{"NoS", u"''"},
-        std::pair{"Total", u"2.5"}),
+        std::pair{"Total", u"2.5"},
+        // The modifiers on them: where one does not apply, the value's own display.
+        std::pair{"Price,X", u"$1E240"}, std::pair{"Price,D", u"12.3456"},
+        std::pair{"Price,F3", u"12.3"}, std::pair{"Price,C", u"12.3456"},
+        std::pair{"Price,M", u"40 E2 01 00 00 00 00 00"},
+        std::pair{"Fruits,X", u"[frApple, frBanana, frCherry]"}, std::pair{"Fruits,M", u"07"},
+        std::pair{"WithNul,X", u"'a'#$0'b'"}, std::pair{"WithNul,S", u"'a'#$0'b'"},
+        std::pair{"WithNul,C", u"'a'#$0'b'"},
+        std::pair{"Shape,X", u"(Width: $3; Height: $4; Name: 'sq')"},
+        std::pair{"Shape,F3", u"(Width: 3; Height: 4; Name: 'sq')"}, std::pair{"NoShape,X", u"nil"},
+        std::pair{"NoShape,M", u"00 00 00 00 00 00 00 00"}, std::pair{"Dyn,X", u"($64, $C8, $12C)"},
+        std::pair{"Dyn,S", u"(100, 200, 300)"}, std::pair{"Dyn,D", u"(100, 200, 300)"},
+        std::pair{"NoDyn,X", u"()"}, std::pair{"Zero,X", u"-0"}),
     [](const auto& Info) {
         std::string N = Info.param.first;
         for (char& C : N)

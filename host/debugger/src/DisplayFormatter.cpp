@@ -243,7 +243,7 @@ private:
                 Codes.insert(Codes.end(), Item.Codes.begin(), Item.Codes.end());
             }
             if (AllChars)
-                return QuoteNotationChars(Decode(Codes));
+                return QuoteNotationChars(Decode(Codes)) + (N.Truncated ? u"..." : u"");
         }
         std::u16string R = u"(";
         int Index = 0;
@@ -258,7 +258,7 @@ private:
             R += Node(Item, ItemPath, false);
             ++Index;
         }
-        return R + u")";
+        return R + (N.Truncated ? u"...)" : u")");
     }
 
     std::string NameOf(const std::string& Name) const {

@@ -209,7 +209,8 @@ def _lvx_elements(e):
         return '{}'
     element = v.type.strip_typedefs().target().strip_typedefs().target()
     items = v.cast(element.array(count - 1).pointer()).dereference()
-    return str(items) + ('...' if high + 1 > count else '')
+    # Cut as gdb cuts what is beyond its print elements: "{1, 2...}".
+    return str(items)[:-1] + '...}' if high + 1 > count else str(items)
 
 def lvx_elements(h):
     _lvx_run(_lvx_elements, h)

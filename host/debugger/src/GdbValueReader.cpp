@@ -74,7 +74,8 @@ public:
                 return std::nullopt;
             FPos = End + 1;
         } else {
-            while (!AtEnd() && Peek() != ',' && Peek() != '}' && Peek() != ' ')
+            // "5...}": gdb's mark of an array cut short follows its last element.
+            while (!AtEnd() && Peek() != ',' && Peek() != '}' && Peek() != ' ' && !LooksAt("...}"))
                 ++FPos;
         }
         TGdbValue N;
@@ -120,7 +121,8 @@ private:
                 N.Codes.push_back(Code < 0x80 ? Code : Code | TGdbValue::WideCode);
             }
         }
-        if (LooksAt("...")) {
+        // A character is never cut: its "..." is its array's.
+        if (Kind == TGdbValue::TKind::Text && LooksAt("...")) {
             N.Truncated = true;
             FPos += 3;
         }
@@ -161,6 +163,11 @@ private:
                     return std::nullopt;
             } else if (!NamedItem(N)) {
                 return std::nullopt;
+            }
+            // Beyond gdb's print elements: "{1, 2...}".
+            if (LooksAt("...}")) {
+                N.Truncated = true;
+                FPos += 3;
             }
             if (Peek() == '}') {
                 ++FPos;

@@ -31,6 +31,16 @@ var
   Nothing: Pointer;
   Somewhere: Pointer;
   NoNumber: PInteger;
+  Tiny: Double;
+  Huge, Minus: Int64;
+  Tick: ShortInt;
+  Naught: Integer;
+  Overlong: AnsiString;
+  Long: array[0..4095] of Integer;
+  Longer: array[0..4096] of Integer;
+  LongDyn, LongerDyn: array of Integer;
+  LongText: AnsiString;
+  K: Integer;
 
 procedure Fill;
 begin
@@ -60,6 +70,27 @@ begin
   Nothing := nil;
   Somewhere := Pointer($1000);
   NoNumber := nil;
+  Tiny := 1.5E-7;
+  Huge := -5000000000;
+  Minus := -7;
+  Tick := -7;
+  Naught := 0;
+  { Overlong '/', a surrogate's three bytes, then U+110000: bytes that make no UTF-8. }
+  Overlong := #$C0#$AF#$ED#$A0#$80#$F4#$90#$80#$80'x';
+  SetLength(LongDyn, 4096);
+  SetLength(LongerDyn, 4097);
+  for K := 0 to 4095 do
+  begin
+    Long[K] := K mod 10;
+    LongDyn[K] := K mod 10;
+    LongerDyn[K] := K mod 10;
+    Longer[K] := K mod 10;
+  end;
+  Longer[4096] := 9;
+  LongerDyn[4096] := 9;
+  SetLength(LongText, 5000);
+  for K := 1 to 5000 do
+    LongText[K] := Chr(Ord('a') + K mod 26);
 end;
 
 begin

@@ -25,7 +25,7 @@ struct TGdbValue {
     TKind Kind = TKind::Scalar;
     std::string Scalar;               // as gdb wrote it; a pointer's hex address
     std::vector<std::uint32_t> Codes; // a text's character codes, a quoted run as bytes
-    bool Truncated = false;           // gdb cut a long text short
+    bool Truncated = false;           // gdb cut a long text or array short
     std::vector<TGdbValueItem> Items; // named for a record's fields
 };
 struct TGdbValueItem {
