@@ -557,6 +557,23 @@ TEST_F(Engine, ExpressionGdbRejects) {
     ExpectIdeWorks();
 }
 
+// gdb lost while the program runs: the watches show that there is no process, not the
+// values of the last stop.
+TEST_F(Engine, WatchesAfterGdbIsLostMidRun) {
+    auto& S = Start("KillsGdb.pas");
+    Ide->WatchWindow()->AddWatch(u"Count");
+    S.Break(std::to_string(LineOf("KillsGdb.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    Ide->RefreshWatches();
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Count"), u"5");
+    EXPECT_THROW(S.Continue(), EDebuggerError);
+    EXPECT_TRUE(S.Ended());
+    Ide->RefreshWatches();
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Count"), NoProcessDisplay);
+    ExpectAllGone(Pids);
+}
+
 TEST_F(Engine, GdbKilledMidSession) {
     auto& S = Start("Types.pas");
     S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
