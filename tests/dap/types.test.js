@@ -4,11 +4,17 @@
 // members, enumerations, Booleans, floats, and hexadecimal on request.
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 const { Session, ENGINE_PROGRAMS } = require('./support');
 
 const TYPES = path.join(ENGINE_PROGRAMS, 'Types.pas');
+// The lines of the main block, found by their text: the program grows.
+const lineOf = match =>
+    fs.readFileSync(TYPES, 'utf8').split('\n').findIndex(match) + 1;
+const MAIN_FIRST = lineOf(l => l === '  Fill;');
+const MAIN_STOP = lineOf(l => l.includes('{ STOP }'));
 
 test('the entry, steps into and out of a routine, and the values of every kind', async t => {
     const s = new Session('types');
@@ -19,7 +25,7 @@ test('the entry, steps into and out of a routine, and the values of every kind',
         const stop = await s.launchTo({ program: TYPES, stopOnEntry: true, ide: '2006' });
         assert.equal(stop.body.reason, 'entry');
         const r = await s.dc.stackTraceRequest({ threadId: 1 });
-        assert.deepEqual([r.body.stackFrames[0].name, r.body.stackFrames[0].line], ['Types', 66]);
+        assert.deepEqual([r.body.stackFrames[0].name, r.body.stackFrames[0].line], ['Types', MAIN_FIRST]);
     });
 
     await t.test('step in enters the routine, step out leaves it', async () => {
@@ -28,7 +34,7 @@ test('the entry, steps into and out of a routine, and the values of every kind',
         assert.deepEqual(r.body.stackFrames.map(f => f.name), ['Fill', 'Types']);
         await s.step('stepOut');
         r = await s.dc.stackTraceRequest({ threadId: 1 });
-        assert.deepEqual(r.body.stackFrames.map(f => [f.name, f.line]), [['Types', 67]]);
+        assert.deepEqual(r.body.stackFrames.map(f => [f.name, f.line]), [['Types', MAIN_STOP]]);
     });
 
     await t.test('globals of every kind, with their parts', async () => {

@@ -380,6 +380,21 @@ INSTANTIATE_TEST_SUITE_P(
         return N;
     });
 
+// A selected frame of a nested routine sees its own enclosing routines.
+TEST_F(Engine, ASelectedNestedFrameSeesItsEnclosingRoutines) {
+    auto& S = Start("Nested.pas");
+    S.Break(std::to_string(LineOf("Nested.pas", "{ IN INNER }")));
+    S.Run();
+    Remember(S);
+    S.SelectFrame(1); // Inner(1), called by Inner(2)
+    EXPECT_EQ(S.Evaluate(u"Step"), u"1");
+    EXPECT_EQ(S.Evaluate(u"Own"), u"10");
+    EXPECT_EQ(S.Evaluate(u"Total"), u"7");
+    S.SelectFrame(4); // Outer(1)
+    EXPECT_EQ(S.Evaluate(u"Total"), u"1.25");
+    EXPECT_EQ(S.Evaluate(u"Count"), u"E2003 Undeclared identifier: 'Count'");
+}
+
 // The Evaluate/Modify dialog assigns to the enclosing routine's variable itself.
 TEST_F(Engine, AssignsAnEnclosingRoutinesVariable) {
     auto& S = Start("Nested.pas");
