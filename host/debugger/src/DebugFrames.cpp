@@ -347,7 +347,7 @@ std::vector<TVariable> TDebugSession::Children(const std::string& Expression, in
         for (int I = 0; I < static_cast<int>(Members.size()); ++I)
             if (InRange(I)) {
                 TVariable V;
-                V.Name = "[" + std::to_string(I) + "]";
+                V.Name = std::string("[").append(std::to_string(I)).append("]");
                 V.Display = Rtl::Utf8ToUtf16(Members[static_cast<std::size_t>(I)]);
                 R.push_back(std::move(V));
             }

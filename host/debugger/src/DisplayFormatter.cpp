@@ -354,7 +354,8 @@ std::u16string CurrencyToDisplay(std::int64_t Stored, const TDisplayContext& Con
     Fraction.insert(0, 4 - Fraction.size(), '0');
     while (!Fraction.empty() && Fraction.back() == '0')
         Fraction.pop_back();
-    std::u16string R = Wide((Stored < 0 ? "-" : "") + std::to_string(Magnitude / 10000));
+    std::u16string R =
+        Wide(std::string(Stored < 0 ? "-" : "").append(std::to_string(Magnitude / 10000)));
     if (!Fraction.empty())
         R += Context.DecimalSeparator + Wide(Fraction);
     return R;

@@ -432,7 +432,7 @@ std::optional<std::string> TGdbExpressionScope::TextOf(const std::string& GdbExp
         if (Open)
             R += '\'';
         Open = false;
-        R += "#" + std::to_string(Code);
+        R.append("#").append(std::to_string(Code));
     }
     if (Open)
         R += '\'';
