@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
@@ -22,13 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using TNanos = long long;
 
-// A file changed this close to the build's start may have changed while the compiler
-// read it (file times are only as fine as the kernel's coarse clock): such a build is
-// not kept, and a fingerprint this recent is not trusted in place of the content.
+// A file changed this close to the build's start, or after it, may have changed while
+// the compiler read it (file times are only as fine as the kernel's coarse clock): such
+// a build is not kept. Its change time tells, not its modification time, which cp -p,
+// rsync -a or tar x set back to the old file's.
 constexpr TNanos FreshMargin = 100'000'000;
 // A private folder this old belongs to a writer that died: no build takes so long.
 constexpr auto AbandonedAfter = std::chrono::hours(1);
-constexpr std::string_view Format = "lumivex build cache 1";
+constexpr std::string_view Format = "lumivex build cache 2";
 constexpr std::string_view WriterPrefix = "lumivex-debug-"; // TBuildFolder's names
 constexpr std::string_view EvictedPrefix = "lumivex-evict-";
 constexpr std::size_t KeyDigits = 32;
@@ -43,9 +45,9 @@ TNanos Now() {
     return Nanos(T);
 }
 
-// What stat says of a file; equal fingerprints of a file are taken for equal content
-// when its times are older than FreshMargin before the build (any write since would
-// have moved its change time on).
+// What stat says of a file; equal fingerprints of a file are taken for equal content,
+// its change time being older than FreshMargin before the build (any write or
+// replacement since would have moved it on).
 struct TFingerprint {
     std::uintmax_t Size = 0;
     TNanos Modified = 0;
@@ -66,8 +68,9 @@ struct THashedFile {
 };
 
 // The digest of a regular file's content; none when it cannot be read or changed while
-// it was read.
-std::optional<THashedFile> HashFile(const fs::path& Path) {
+// it was read. With Text, also the content itself when it is text (holds no NUL byte),
+// else Text is left empty: what was read is what was hashed.
+std::optional<THashedFile> HashFile(const fs::path& Path, std::string* Text = nullptr) {
     int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0)
         return std::nullopt;
@@ -84,6 +87,15 @@ std::optional<THashedFile> HashFile(const fs::path& Path) {
             break;
         }
         H.Add(Buffer, static_cast<std::size_t>(N));
+        if (Text != nullptr) {
+            std::string_view Piece(Buffer, static_cast<std::size_t>(N));
+            if (Piece.find('\0') != std::string_view::npos) {
+                Text->clear();
+                Text = nullptr;
+            } else {
+                Text->append(Piece);
+            }
+        }
     }
     Ok = Ok && ::fstat(Fd, &After) == 0 && FingerprintOf(Before) == FingerprintOf(After);
     ::close(Fd);
@@ -139,10 +151,15 @@ std::optional<std::string> ReadWhole(const fs::path& Path) {
     return std::move(Text).str();
 }
 
+// An environment variable as "NAME=VALUE", or "NAME" alone when it is not set.
+std::string VariableText(const std::string& Name) {
+    const char* Value = std::getenv(Name.c_str());
+    return Value != nullptr ? Name + "=" + Value : Name;
+}
+
 struct TManifest {
     struct TRead {
         TFingerprint Print;
-        bool Trusted = false; // the fingerprint may stand for the content
         std::string Digest;
         fs::path Path;
     };
@@ -150,6 +167,7 @@ struct TManifest {
     std::string ProgramDigest;
     std::vector<TRead> Read;
     std::vector<fs::path> Absent;
+    std::vector<std::string> Environment; // VariableText of those the configuration read
 
     // The inputs alone, which name the entry among those of one key.
     std::string InputsDigest() const {
@@ -158,6 +176,8 @@ struct TManifest {
             H.Add("read " + R.Digest + " " + R.Path.string() + "\n");
         for (const auto& A : Absent)
             H.Add("absent " + A.string() + "\n");
+        for (const auto& E : Environment)
+            H.Add("env " + E + "\n");
         return H.FinishHex().substr(0, KeyDigits);
     }
 
@@ -166,10 +186,12 @@ struct TManifest {
         Out << Format << "\nprogram " << ProgramSize << " " << ProgramDigest << "\n";
         for (const auto& R : Read)
             Out << "read " << R.Print.Size << " " << R.Print.Modified << " " << R.Print.Changed
-                << " " << R.Print.Inode << " " << R.Print.Device << " " << (R.Trusted ? 1 : 0)
-                << " " << R.Digest << " " << R.Path.string() << "\n";
+                << " " << R.Print.Inode << " " << R.Print.Device << " " << R.Digest << " "
+                << R.Path.string() << "\n";
         for (const auto& A : Absent)
             Out << "absent " << A.string() << "\n";
+        for (const auto& E : Environment)
+            Out << "env " << E << "\n";
         Out << "end\n";
         return std::move(Out).str();
     }
@@ -186,10 +208,14 @@ struct TManifest {
             std::istringstream Fields(Line);
             std::string Kind;
             Fields >> Kind;
-            // The path is the rest of the line after one blank: it may hold blanks.
-            auto Rest = [&](fs::path& Into) {
+            // A path or a variable is the rest of the line after one blank: it may hold
+            // blanks.
+            auto Rest = [&](std::string& Into) {
+                return Fields.get() == ' ' && std::getline(Fields, Into) && !Into.empty();
+            };
+            auto RestPath = [&](fs::path& Into) {
                 std::string P;
-                if (Fields.get() != ' ' || !std::getline(Fields, P) || P.empty() || P[0] != '/')
+                if (!Rest(P) || P[0] != '/')
                     return false;
                 Into = P;
                 return true;
@@ -198,18 +224,21 @@ struct TManifest {
                 HasProgram = static_cast<bool>(Fields >> M.ProgramSize >> M.ProgramDigest);
             } else if (Kind == "read") {
                 TRead R;
-                int Trusted = 0;
                 if (!(Fields >> R.Print.Size >> R.Print.Modified >> R.Print.Changed >>
-                      R.Print.Inode >> R.Print.Device >> Trusted >> R.Digest) ||
-                    !Rest(R.Path))
+                      R.Print.Inode >> R.Print.Device >> R.Digest) ||
+                    !RestPath(R.Path))
                     return std::nullopt;
-                R.Trusted = Trusted == 1;
                 M.Read.push_back(std::move(R));
             } else if (Kind == "absent") {
                 fs::path P;
-                if (!Rest(P))
+                if (!RestPath(P))
                     return std::nullopt;
                 M.Absent.push_back(std::move(P));
+            } else if (Kind == "env") {
+                std::string E;
+                if (!Rest(E) || E[0] == '=')
+                    return std::nullopt;
+                M.Environment.push_back(std::move(E));
             } else if (Kind == "end") {
                 if (!HasProgram || M.ProgramDigest.size() != 64)
                     return std::nullopt;
@@ -247,6 +276,9 @@ TEntryState Check(const fs::path& Entry) {
     std::optional<TManifest> M = Text ? TManifest::Parse(*Text) : std::nullopt;
     if (!M)
         return TEntryState::Broken;
+    for (const auto& E : M->Environment)
+        if (VariableText(E.substr(0, E.find('='))) != E)
+            return TEntryState::Stale;
     for (const auto& A : M->Absent) {
         struct stat S = {};
         if (::stat(A.c_str(), &S) == 0 || (errno != ENOENT && errno != ENOTDIR))
@@ -256,7 +288,7 @@ TEntryState Check(const fs::path& Entry) {
         struct stat S = {};
         if (::stat(R.Path.c_str(), &S) != 0)
             return TEntryState::Stale;
-        if (R.Trusted && FingerprintOf(S) == R.Print)
+        if (FingerprintOf(S) == R.Print)
             continue;
         std::optional<THashedFile> Now = HashFile(R.Path);
         if (!Now || Now->Digest != R.Digest)
@@ -276,12 +308,15 @@ bool Place(const fs::path& From, const fs::path& To) {
     return fs::copy_file(From, To, fs::copy_options::overwrite_existing, Ec) && !Ec;
 }
 
-// The key of a build before its inputs are known: who compiles what, how and where.
+// The key of a build before its inputs are known: who compiles what, how, where and in
+// which environment.
 std::string KeyOf(const std::string& Identity, const fs::path& Source, const std::string& Text) {
     TSha256 H;
     H.Add(std::string(Format) + "\n" + Identity + "\n");
     for (const auto& O : PascalBuildOptions())
         H.Add(O + "\n");
+    for (const auto& Name : CompilerEnvironment())
+        H.Add("env " + VariableText(Name) + "\n");
     std::error_code Ec;
     // Relative paths in the compiler's search are the working folder's.
     H.Add("-vt\n" + fs::current_path(Ec).string() + "\n" + fs::absolute(Source).string() + "\n");
@@ -311,21 +346,38 @@ std::optional<fs::path> Find(const fs::path& Folder, const std::string& Key) {
 
 // Makes Writer (a finished build of Program, which read Inputs, started at Start) an
 // entry of Key. Nothing is kept when an input cannot be read or changed around the
-// build's time, or when another writer put the same entry in first.
+// build's time, when a source inserts what holds only at that time ({$I %DATE%}), or
+// when another writer put the same entry in first.
 std::optional<fs::path> Store(TBuildFolder& Writer, const fs::path& Program, const std::string& Key,
                               const TBuildInputs& Inputs, TNanos Start) {
     TManifest M;
+    std::set<std::string> Variables;
     for (const auto& P : Inputs.Read) {
-        std::optional<THashedFile> F = HashFile(P);
-        if (!F || F->Print.Modified >= Start - FreshMargin)
+        std::string Text;
+        std::optional<THashedFile> F = HashFile(P, &Text);
+        if (!F || F->Print.Modified >= Start - FreshMargin ||
+            F->Print.Changed >= Start - FreshMargin || InsertsCompileTimeText(Text))
             return std::nullopt;
-        bool Trusted = F->Print.Changed < Start - FreshMargin;
-        M.Read.push_back({F->Print, Trusted, F->Digest, P});
+        if (std::find(Inputs.Configuration.begin(), Inputs.Configuration.end(), P) !=
+            Inputs.Configuration.end())
+            for (auto& Name : ConfigurationEnvironment(Text))
+                Variables.insert(std::move(Name));
+        M.Read.push_back({F->Print, F->Digest, P});
     }
     for (const auto& P : Inputs.Absent)
         M.Absent.push_back(P);
+    for (const auto& Name : Variables)
+        M.Environment.push_back(VariableText(Name));
+    // One line each in the manifest.
+    auto OneLine = [](const std::string& T) { return T.find('\n') == std::string::npos; };
     for (const auto& P : M.Read)
-        if (P.Path.string().find('\n') != std::string::npos)
+        if (!OneLine(P.Path.string()))
+            return std::nullopt;
+    for (const auto& A : M.Absent)
+        if (!OneLine(A.string()))
+            return std::nullopt;
+    for (const auto& E : M.Environment)
+        if (!OneLine(E))
             return std::nullopt;
     std::error_code Ec;
     // The entry holds the program alone: units, objects and the link script go.

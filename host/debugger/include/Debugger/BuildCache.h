@@ -1,11 +1,14 @@
 #pragma once
 // Finished builds kept for the next start of the same program. An entry is named by a
 // SHA-256 of the compiler (its path and what it says its version and target are), the
-// build's options, the working folder and the source, and of every file the build read;
-// it holds the program and its manifest, the list of those files with their digests and
-// the paths that were tried and did not exist. A look-up re-checks the list, so a
-// changed unit or include, or a new file that would now be found first, means a new
-// build. Entries are made in a private folder beside them and renamed into place
+// build's options, the working folder, the environment the compiler reads and the
+// source, and of every file the build read; it holds the program and its manifest, the
+// list of those files with their digests, the paths that were tried and did not exist
+// and the variables its configuration files looked up. A look-up re-checks the list, so
+// a changed unit, include or variable, or a new file that would now be found first,
+// means a new build. A build is not kept when a file it read changed (or was replaced)
+// about its start, nor when a source inserts the build's date, time or environment
+// ({$I %NAME%}). Entries are made in a private folder beside them and renamed into place
 // whole, so a reader sees a complete entry or none, whatever another process does or
 // however the writer ends; the program is also checked against its digest. The
 // entries are kept within a size, the least recently used removed first.

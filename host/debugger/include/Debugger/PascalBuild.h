@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The platform is shared by every module that links it.
@@ -50,10 +51,11 @@ const std::vector<std::string>& PascalBuildOptions();
 // What a build read, as the compiler reports it: the files it opened (sources, units,
 // includes, its configuration, the linker) and the paths it tried in vain before it
 // found one, where a new file would change the build. Absolute, without the build's
-// own output.
+// own output. Configuration is the part of Read that the compiler took options from.
 struct TBuildInputs {
     std::vector<std::filesystem::path> Read;
     std::vector<std::filesystem::path> Absent;
+    std::vector<std::filesystem::path> Configuration;
 };
 
 // Compiles Source into Folder and returns the executable's path. Raises ECompileError
@@ -66,6 +68,23 @@ BuildPascalProgram(const std::filesystem::path& Source, const std::filesystem::p
                    const std::string& CompilerPath = "fpc",
                    std::chrono::milliseconds Bound = std::chrono::seconds(120),
                    TBuildInputs* Inputs = nullptr);
+
+// The environment variables that Free Pascal and the linker it runs read whatever the
+// build: where its configuration and its tools are found, its unit folders, the date
+// it stamps, the linker's format and library search.
+const std::vector<std::string>& CompilerEnvironment();
+
+// The environment variables that the compiler looks up, in this process's environment,
+// while it reads a configuration file of Text: "$NAME$" in a line, after its own
+// macros ($FPCVERSION, $FPCTARGET, ...) are replaced. Each line is followed as the
+// compiler does, a set variable's value replaced before the next is looked for.
+std::vector<std::string> ConfigurationEnvironment(std::string_view Text);
+
+// True when Pascal Text inserts what the compiler knows only at the moment it runs:
+// {$I %NAME%} (or {$INCLUDE %NAME%}, or in (*$ *)) gives the date, the time or any
+// environment variable. Comments and quoted texts are not told apart: a false alarm
+// costs a build, a miss a wrong program.
+bool InsertsCompileTimeText(std::string_view Text);
 
 // Takes the compiler's report of the files it used (its -vt lines) out of Output,
 // relative paths taken from the working folder, and the build's Folder left out.
