@@ -1,17 +1,21 @@
 // What the build cache stands on, without the tools: its digest against the published
-// test vectors, and the reading of the compiler's report of the files it used.
+// test vectors, the reading of the compiler's report of the files it used, and what in
+// a source or a configuration file makes a build depend on more than its files.
 #include <Debugger/PascalBuild.h>
 #include <Debugger/Sha256.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 using namespace Debugger;
 
 namespace {
+
+using P = std::filesystem::path;
 
 struct TVector {
     const char* Name;
@@ -59,6 +63,7 @@ TEST(BuildInputs, TakenFromTheCompilersReport) {
     std::string Output = "Configfile search: /home/u/.fpc.cfg\n"
                          "Configfile search: /etc/fpc.cfg\n"
                          "Reading options from file /etc/fpc.cfg\n"
+                         "Reading options from file /etc/fpc-extra.cfg\n"
                          "Path \"/home/u/.fppkg/units/*/\" not found\n"
                          "Free Pascal Compiler version 3.2.2\n"
                          "Compiler: /usr/lib/fpc/3.2.2/ppcx64\n"
@@ -80,14 +85,91 @@ TEST(BuildInputs, TakenFromTheCompilersReport) {
     EXPECT_EQ(Output, "Free Pascal Compiler version 3.2.2\n"
                       "Compiling /src/P.pas\n"
                       "U.pas(7,3) Error: Identifier not found \"X\"\n");
-    using P = std::filesystem::path;
-    EXPECT_EQ(I.Read,
-              (std::vector<P>{"/etc/fpc.cfg", "/src/P.pas", "/src/U.pas", "/src/inc/a.inc",
-                              "/usr/lib/fpc/3.2.2/ppcx64", "/usr/lib/fpc/units/system.ppu"}));
-    // Relative paths are the working folder's; the build's own folder is left out.
-    std::vector<P> Absent = {"/home/u/.fpc.cfg", "/home/u/.fppkg/units/", Here / "U.ppu"};
+    EXPECT_EQ(I.Read, (std::vector<P>{"/etc/fpc-extra.cfg", "/etc/fpc.cfg", "/src/P.pas",
+                                      "/src/U.pas", "/src/inc/a.inc", "/usr/lib/fpc/3.2.2/ppcx64",
+                                      "/usr/lib/fpc/units/system.ppu"}));
+    EXPECT_EQ(I.Configuration, (std::vector<P>{"/etc/fpc.cfg", "/etc/fpc-extra.cfg"}));
+    // Relative paths are the working folder's; the build's own folder is left out. The
+    // working folder's fpc.cfg is looked for first, unreported.
+    std::vector<P> Absent = {"/home/u/.fpc.cfg", "/home/u/.fppkg/units/", Here / "U.ppu",
+                             Here / "fpc.cfg"};
     std::sort(Absent.begin(), Absent.end());
     EXPECT_EQ(I.Absent, Absent);
 }
+
+// The working folder's fpc.cfg, once read, is not absent.
+TEST(BuildInputs, WorkingFoldersConfiguration) {
+    std::string Output = "Reading options from file fpc.cfg\n";
+    TBuildInputs I = TakeBuildInputs(Output, "/out");
+    P Here = std::filesystem::current_path() / "fpc.cfg";
+    EXPECT_EQ(I.Read, std::vector<P>{Here});
+    EXPECT_EQ(I.Configuration, std::vector<P>{Here});
+    EXPECT_TRUE(I.Absent.empty());
+}
+
+struct TSourceCase {
+    const char* Name;
+    const char* Text;
+    bool Inserts;
+};
+
+class CompileTimeText : public testing::TestWithParam<TSourceCase> {};
+
+TEST_P(CompileTimeText, Found) {
+    EXPECT_EQ(InsertsCompileTimeText(GetParam().Text), GetParam().Inserts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CompileTimeText,
+    testing::Values(TSourceCase{"Date", "const D = {$I %DATE%};", true},
+                    TSourceCase{"TimeLowerCase", "S := {$i %time%};", true},
+                    TSourceCase{"EnvironmentLongForm", "const U = {$INCLUDE %USER%};", true},
+                    TSourceCase{"NoBlank", "{$I%HOME%}", true},
+                    TSourceCase{"BlanksAndLineBreak", "{$Include \t\n %FPCVERSION%}", true},
+                    TSourceCase{"ParenthesisComment", "(*$I %DATE%*)", true},
+                    TSourceCase{"IncludeFile", "{$I inc/value.inc} {$INCLUDE 'a b.inc'}", false},
+                    TSourceCase{"IoChecks", "{$I+} {$I-} {$IFDEF X}{$ENDIF}", false},
+                    TSourceCase{"PercentElsewhere", "S := '{ %DATE% }'; {$IOCHECKS %X}", false},
+                    TSourceCase{"DollarAtTheEnd", "X := $", false}),
+    [](const auto& Info) { return Info.param.Name; });
+
+struct TConfigurationCase {
+    const char* Name;
+    const char* Text;
+    std::vector<std::string> Variables;
+};
+
+class ConfigurationVariables : public testing::TestWithParam<TConfigurationCase> {
+protected:
+    void SetUp() override {
+        ::setenv("LVX_SET", "set", 1);
+        ::setenv("LVX_CHAIN", "$LVX_INNER", 1);
+        ::unsetenv("LVX_UNSET");
+    }
+    void TearDown() override {
+        ::unsetenv("LVX_SET");
+        ::unsetenv("LVX_CHAIN");
+    }
+};
+
+TEST_P(ConfigurationVariables, LookedUpAsTheCompilerDoes) {
+    EXPECT_EQ(ConfigurationEnvironment(GetParam().Text), GetParam().Variables);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ConfigurationVariables,
+    testing::Values(
+        TConfigurationCase{"CompilersOwnMacros",
+                           "-Fu/usr/lib/fpc/$fpcversion/units/$FPCTARGET/*\n-Fl/$FPCOS-$fpccpu",
+                           {}},
+        TConfigurationCase{
+            "OnePerLine", "-Fu$LVX_SET$/units\n-d$LVX_UNSET$\n", {"LVX_SET", "LVX_UNSET"}},
+        // An unset variable ends the line's search; a set one is replaced first.
+        TConfigurationCase{"UnsetEndsTheLine", "-Fu$LVX_UNSET$/$LVX_SET$", {"LVX_UNSET"}},
+        TConfigurationCase{"SetGoesOn", "-Fu$LVX_SET$/$LVX_UNSET$", {"LVX_SET", "LVX_UNSET"}},
+        // A value's own "$" joins the line's text: "$LVX_INNER/x$" names one more.
+        TConfigurationCase{"ValueHoldsADollar", "-Fu$LVX_CHAIN$/x$", {"LVX_CHAIN", "LVX_INNER/x"}},
+        TConfigurationCase{"EmptyName", "-k$$", {}}),
+    [](const auto& Info) { return Info.param.Name; });
 
 } // namespace
