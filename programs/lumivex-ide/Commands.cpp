@@ -416,7 +416,7 @@ void RunBreak(TRunner& R, const TCommand& C) {
 }
 
 // An execution command: the IDE re-evaluates every watch at the stop, and says so when
-// the program has ended or was stopped by a signal.
+// the program has ended or was stopped by a signal, an exception or a run-time error.
 void RunExecutionCommand(TRunner& R,
                          const Debugger::TStopEvent& (Debugger::TDebugSession::*Command)()) {
     auto& S = R.Session();
@@ -430,8 +430,9 @@ void RunExecutionCommand(TRunner& R,
     if (Lost)
         std::rethrow_exception(Lost);
     auto Reason = S.LastStop()->Reason;
-    if (Reason == Debugger::TStopEvent::TReason::Exited ||
-        Reason == Debugger::TStopEvent::TReason::Signal)
+    using TReason = Debugger::TStopEvent::TReason;
+    if (Reason == TReason::Exited || Reason == TReason::Signal || Reason == TReason::Exception ||
+        Reason == TReason::RunError)
         R.Out() << "  " << S.Describe() << "\n";
 }
 

@@ -562,6 +562,189 @@ TEST_F(Engine, CrashStopsWithTheSignal) {
     ExpectIdeWorks();
 }
 
+// A program's faults, each stop in turn until its end: the stop's description and its
+// place, the program's own line ("" for none).
+struct TFaultStop {
+    const char* Description;
+    const char* Marker;
+};
+struct TFaultCase {
+    const char* Name;
+    const char* Program;
+    std::vector<TFaultStop> Stops; // after run, then after each continue
+};
+
+class Faults : public Engine, public testing::WithParamInterface<TFaultCase> {};
+
+TEST_P(Faults, StopWhereTheyHappen) {
+    const TFaultCase& C = GetParam();
+    auto& S = Start(C.Program);
+    for (std::size_t I = 0; I < C.Stops.size(); ++I) {
+        SCOPED_TRACE(C.Stops[I].Description);
+        const TStopEvent& E = I == 0 ? S.Run() : S.Continue();
+        Remember(S);
+        EXPECT_EQ(StopDescription(E), C.Stops[I].Description);
+        std::string Place = *C.Stops[I].Marker == '\0'
+                                ? std::string()
+                                : C.Program + std::string(":") +
+                                      std::to_string(LineOf(C.Program, C.Stops[I].Marker));
+        EXPECT_EQ(E.Line > 0 ? std::filesystem::path(E.File).filename().string() + ":" +
+                                   std::to_string(E.Line)
+                             : std::string(),
+                  Place);
+    }
+    EXPECT_FALSE(S.ProgramRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Faults,
+    testing::Values(
+        TFaultCase{"RaisedHandledAndNot",
+                   "Raises.pas",
+                   {{"raised exception class Exception with message 'boom: it's broken'",
+                     "{ RAISE }"},
+                    {"raised exception class TObject", "{ OBJECT }"},
+                    {"raised exception class EConvertError with message 'second'",
+                     "{ UNHANDLED }"},
+                    {"exited with code 217", ""}}},
+        TFaultCase{"RunErrorWithoutSysUtils",
+                   "RangeCheck.pas",
+                   {{"run-time error 201", "{ RANGE }"}, {"exited with code 201", ""}}},
+        TFaultCase{"FaultsBecomeExceptions",
+                   "DivZero.pas",
+                   {{"raised exception class EDivByZero with message 'Division by zero'",
+                     "{ DIV }"},
+                    {"raised exception class ERangeError with message 'Range check error'",
+                     "{ RANGE }"},
+                    {"exited with code 217", ""}}},
+        TFaultCase{"FaultIsOneSignal",
+                   "DivZeroBare.pas",
+                   {{"received SIGFPE (Arithmetic exception)", "{ DIV }"},
+                    {"exited with code 200", ""}}},
+        TFaultCase{"AccessViolationThenRunError",
+                   "Violation.pas",
+                   {{"raised exception class EAccessViolation with message 'Access violation'",
+                     "{ FAULT }"},
+                    {"run-time error 7", "{ RUNERROR }"},
+                    {"exited with code 7", ""}}},
+        TFaultCase{"NilWriteWithoutSysUtils",
+                   "Crash.pas",
+                   {{"received SIGSEGV (Segmentation fault)", "P^ := 1;"},
+                    {"exited with code 216", ""}}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// At an exception the watches see the routine that raised it; the IDE says what stopped
+// the program.
+TEST_F(Engine, ExceptionStopShowsTheRaisingRoutine) {
+    auto& S = Start("Raises.pas");
+    Ide->WatchWindow()->AddWatch(u"Depth");
+    const TStopEvent& E = S.Run();
+    Remember(S);
+    EXPECT_EQ(E.Reason, TStopEvent::TReason::Exception);
+    EXPECT_EQ(E.Function, "BOOM");
+    EXPECT_EQ(E.ExceptionClass, "Exception");
+    Ide->RefreshWatches();
+    EXPECT_EQ(Ide->WatchTexts().TextOf(u"Depth"), u"3");
+    std::string Line = std::to_string(LineOf("Raises.pas", "{ RAISE }"));
+    EXPECT_EQ(S.Describe(), "the program raised exception class Exception with message 'boom: "
+                            "it's broken' at Raises.pas:" +
+                                Line);
+    EXPECT_EQ(S.Place(), "Raises.pas:" + Line +
+                             ": raise Exception.Create('boom: it''s broken'); { RAISE }");
+    // The handler runs on: its output is the program's, and the next stop its own.
+    EXPECT_EQ(S.Continue().ExceptionClass, "TObject");
+    EXPECT_FALSE(S.LastStop()->ExceptionMessage.has_value());
+}
+
+TEST_F(Engine, RunErrorDescribed) {
+    auto& S = Start("RangeCheck.pas");
+    S.Run();
+    Remember(S);
+    EXPECT_EQ(S.LastStop()->RunError, 201);
+    EXPECT_EQ(S.Describe(), "the program stopped with run-time error 201 at RangeCheck.pas:" +
+                                std::to_string(LineOf("RangeCheck.pas", "{ RANGE }")));
+    EXPECT_EQ(S.Evaluate(u"I"), u"5");
+}
+
+// A breakpoint on a line without code goes to the next line with code and says which;
+// one a line; removed by where it is or where it was asked for.
+TEST_F(Engine, BreakpointsListedMovedAndCleared) {
+    auto& S = Start("Types.pas");
+    int Fill = LineOf("Types.pas", "Greeting := 'first line'");
+    int Stop = LineOf("Types.pas", "{ STOP }");
+    TBreakpoint Moved = S.Break("3");
+    EXPECT_EQ(Moved.File, "Types.pas");
+    EXPECT_EQ(Moved.RequestedLine, 3);
+    EXPECT_EQ(Moved.Line, Fill);
+    TBreakpoint AtStop = S.Break("Types.pas:" + std::to_string(Stop));
+    EXPECT_EQ(AtStop.Line, Stop);
+    EXPECT_EQ(S.Break(std::to_string(Fill - 1)), Moved);
+    EXPECT_EQ(S.Breakpoints(), (std::vector<TBreakpoint>{Moved, AtStop}));
+    try {
+        S.Clear("Types.pas:4");
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "no breakpoint at Types.pas:4");
+    }
+    EXPECT_THROW(S.Clear("Fill"), EDebuggerError);
+    S.Clear("3");
+    EXPECT_EQ(S.Breakpoints(), std::vector<TBreakpoint>{AtStop});
+    EXPECT_EQ(S.Run().Line, Stop);
+    Remember(S);
+    S.Clear("Types.pas:" + std::to_string(Stop));
+    EXPECT_TRUE(S.Breakpoints().empty());
+    EXPECT_EQ(StopDescription(S.Continue()), "exited with code 0");
+}
+
+// gdb refuses at once; the refusal is the answer, not a wait for a stop.
+TEST_F(Engine, FinishInTheOutermostFrame) {
+    TDebugOptions O = Options();
+    O.Gdb.RunBound = std::chrono::seconds(3);
+    auto& S = Start("Types.pas", O);
+    S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    try {
+        S.Finish();
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "\"finish\" not meaningful in the outermost frame.");
+    }
+    EXPECT_EQ(S.LastStop()->Reason, TStopEvent::TReason::Breakpoint);
+    EXPECT_EQ(S.Evaluate(u"Count"), u"-7");
+    EXPECT_EQ(StopDescription(S.Continue()), "exited with code 0");
+}
+
+// A program without debug information stops where no source line is known.
+TEST_F(Engine, StopWithoutLineInformation) {
+    TBuildFolder Folder;
+    std::string Program = (Folder.Path() / "Crash").string();
+    {
+        TChildProcess Fpc({LUMIVEX_FPC, "-Mdelphi", "-O-", "-FU" + Folder.Path().string(),
+                           "-o" + Program, Programs + "/Crash.pas"},
+                          true);
+        std::string Out, Err;
+        auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        Fpc.ReadAll(Out, Err, Deadline);
+        ASSERT_TRUE(Fpc.WaitExit(Deadline));
+        ASSERT_EQ(Fpc.ExitStatus(), 0) << Out;
+    }
+    auto& S = Ide->StartDebugging(Options(), Program, {});
+    const TStopEvent& E = S.Run();
+    Remember(S);
+    EXPECT_EQ(E.Reason, TStopEvent::TReason::Signal);
+    EXPECT_EQ(E.Line, 0);
+    EXPECT_EQ(S.Place(), "the program received SIGSEGV (Segmentation fault)");
+}
+
+TEST_F(Engine, ExitCodeIsOctalToGdb) {
+    auto& S = Ide->StartDebugging(Options(), Programs + "/Exits.pas",
+                                  {"1", "2", "3", "4", "5", "6"});
+    S.Run();
+    Remember(S);
+    EXPECT_EQ(S.Describe(), "the program exited with code 9");
+}
+
 TEST_F(Engine, ExpressionGdbRejects) {
     auto& S = Start("Types.pas");
     S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));

@@ -26,7 +26,12 @@ const std::string StartUp = "> -gdb-set startup-with-shell off\n< {T}^done\n"
                             "> -gdb-set pagination off\n< {T}^done\n"
                             "> -gdb-set print elements 4096\n< {T}^done\n"
                             "> -gdb-set print repeats unlimited\n< {T}^done\n"
-                            "> -inferior-tty-set *\n< {T}^done\n";
+                            "> -inferior-tty-set *\n< {T}^done\n"
+                            // The engine's breakpoints in Free Pascal's run-time
+                            // library, which a program of no Free Pascal's has not.
+                            "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
+                            "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
+                            "> -break-insert *\n< {T}^error,msg=\"not defined\"\n";
 
 // `run`: gdb starts the program, which forks, and it stops; its pid is written to
 // File then, when the session has learnt of it.

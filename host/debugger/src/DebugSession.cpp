@@ -69,6 +69,9 @@ std::string DisplayTypeName(const TValueType& T) {
     }
 }
 
+// How far up the stack a stop outside the program's code looks for the program's line.
+constexpr int MaxFramesSearched = 64;
+
 } // namespace
 
 TDebugSession::TDebugSession(const TDebugOptions& Options, const std::string& Program,
@@ -84,6 +87,7 @@ TDebugSession::TDebugSession(const TDebugOptions& Options, const std::string& Pr
             throw EDebuggerError("no program " + Program);
         FProgram = std::filesystem::absolute(Path).string();
         FGdb = std::make_unique<TGdbSession>(Options.Gdb, FProgram, Arguments, Output);
+        FRtl = InsertRtlBreakpoints([this](const std::string& C) { return Command(C); });
         return;
     }
     // gdb starts while the program is built: each takes about as long as the other. The
@@ -118,6 +122,8 @@ TDebugSession::TDebugSession(const TDebugOptions& Options, const std::string& Pr
         FGdb.reset();
         throw EDebuggerError("gdb cannot load " + FProgram + ": " + Loaded.Error());
     }
+    // Exceptions and run-time errors stop the program where they happen, as in the IDE.
+    FRtl = InsertRtlBreakpoints([this](const std::string& C) { return Command(C); });
 }
 
 TDebugSession::~TDebugSession() {
@@ -168,20 +174,83 @@ std::string TDebugSession::SourceLine(const std::string& Path, int Line) const {
     return Start == std::string::npos ? std::string() : L.substr(Start);
 }
 
-void TDebugSession::Break(const std::string& Location) {
+TGdbAnswer TDebugSession::Command(const std::string& Command) {
     if (!FGdb)
         throw EDebuggerError("the debugger has ended");
-    std::string Where = Location;
-    bool LineOnly = !Where.empty() && Where.find_first_not_of("0123456789") == std::string::npos;
-    if (LineOnly) {
+    return FGdb->Command(Command);
+}
+
+TDebugSession::TLocation TDebugSession::LocationOf(const std::string& Location,
+                                                   const std::string& Command) const {
+    std::size_t Colon = Location.rfind(':');
+    std::string Number = Colon == std::string::npos ? Location : Location.substr(Colon + 1);
+    if (Number.empty() || Number.size() > 9 ||
+        Number.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    TLocation L{Colon == std::string::npos ? std::string() : Location.substr(0, Colon),
+                std::atoi(Number.c_str())};
+    if (Colon != std::string::npos && L.File.empty())
+        return {};
+    if (L.File.empty()) {
         if (FSource.empty())
-            throw EDebuggerError("'break " + Location +
+            throw EDebuggerError("'" + Command + " " + Location +
                                  "' needs a file: the program was not built from a source");
-        Where = std::filesystem::path(FSource).filename().string() + ":" + Location;
+        L.File = std::filesystem::path(FSource).filename().string();
     }
-    TGdbAnswer A = FGdb->Command(std::string("-break-insert ") + QuoteMiCString(Where));
+    return L;
+}
+
+TBreakpoint TDebugSession::Break(const std::string& Location) {
+    if (!FGdb)
+        throw EDebuggerError("the debugger has ended");
+    // FILE:LINE or LINE; anything else (a routine's name) is gdb's to read.
+    TLocation L = LocationOf(Location, "break");
+    std::string Where = L.Line > 0 ? L.File + ":" + std::to_string(L.Line) : Location;
+    TGdbAnswer A = Command(std::string("-break-insert ") + QuoteMiCString(Where));
     if (A.Failed())
         throw EDebuggerError("no breakpoint at " + Where + ": " + A.Error());
+    const TMiValue* Bkpt = A.Result.Results.Find("bkpt");
+    if (Bkpt == nullptr)
+        throw EDebuggerError("no breakpoint at " + Where + ": gdb did not say where it is");
+    TBreakpoint B;
+    B.Number = std::atoi(Bkpt->Get("number").c_str());
+    B.File = std::filesystem::path(Bkpt->Get("file").empty() ? L.File : Bkpt->Get("file"))
+                 .filename()
+                 .string();
+    std::string Line = Bkpt->Get("line");
+    B.Line = Line.empty() ? L.Line : std::atoi(Line.c_str());
+    B.RequestedLine = L.Line > 0 ? L.Line : B.Line;
+    // One breakpoint a line, as the editor has it.
+    for (const TBreakpoint& Old : FBreakpoints)
+        if (Old.File == B.File && Old.Line == B.Line) {
+            Command("-break-delete " + std::to_string(B.Number));
+            return Old;
+        }
+    FBreakpoints.push_back(B);
+    return B;
+}
+
+void TDebugSession::Clear(const std::string& Location) {
+    TLocation L = LocationOf(Location, "clear");
+    if (L.Line == 0)
+        throw EDebuggerError("'clear " + Location + "' needs FILE:LINE or LINE");
+    std::string Name = std::filesystem::path(L.File).filename().string();
+    auto In = [&](const TBreakpoint& B) { return B.File == Name; };
+    // Where it is first: a breakpoint moved onto this line from an earlier one is not
+    // the one asked for when another was set here.
+    auto It = std::find_if(FBreakpoints.begin(), FBreakpoints.end(),
+                           [&](const TBreakpoint& B) { return In(B) && B.Line == L.Line; });
+    if (It == FBreakpoints.end())
+        It = std::find_if(FBreakpoints.begin(), FBreakpoints.end(), [&](const TBreakpoint& B) {
+            return In(B) && B.RequestedLine == L.Line;
+        });
+    if (It == FBreakpoints.end())
+        throw EDebuggerError("no breakpoint at " + Name + ":" + std::to_string(L.Line));
+    TGdbAnswer A = Command("-break-delete " + std::to_string(It->Number));
+    if (A.Failed())
+        throw EDebuggerError("the breakpoint at " + Name + ":" + std::to_string(It->Line) +
+                             " stays: " + A.Error());
+    FBreakpoints.erase(It);
 }
 
 const TStopEvent& TDebugSession::Proceed(const std::string& Command, bool NeedsProcess) {
@@ -191,9 +260,93 @@ const TStopEvent& TDebugSession::Proceed(const std::string& Command, bool NeedsP
         throw EDebuggerError("the program is not running (start it with 'run')");
     if (!NeedsProcess && FGdb->ProgramRunning())
         throw EDebuggerError("the program is running already");
-    FLastStop = FGdb->RunToStop(Command);
+    if (!NeedsProcess)
+        FFault.reset();
+    TStopEvent Stop = FGdb->RunToStop(Command);
+    while (PassOver(Stop))
+        Stop = FGdb->RunToStop("-exec-continue");
+    FLastStop = std::move(Stop);
     ReadSource(FLastStop->FullName);
     return *FLastStop;
+}
+
+bool TDebugSession::PassOver(TStopEvent& Stop) {
+    using TReason = TStopEvent::TReason;
+    TGdbCommand Gdb = [this](const std::string& C) { return Command(C); };
+    bool Hit = Stop.Reason == TReason::Breakpoint && Stop.Breakpoint != 0;
+    if (Hit && Stop.Breakpoint == FRtl.Raise) {
+        TRaised Raised = ReadRaised(Gdb);
+        Stop.Reason = TReason::Exception;
+        Stop.ExceptionClass = Raised.Class;
+        Stop.ExceptionMessage = Raised.Message;
+        // A fault or run-time error turned into this exception: its place is the
+        // fault's, which the library's frames in between hide from the unwinder.
+        if (FFault && FFaultAddress == Raised.Address) {
+            Stop.File = FFault->File;
+            Stop.FullName = FFault->FullName;
+            Stop.Line = FFault->Line;
+            Stop.Function = FFault->Function;
+            Stop.Frame = -1;
+        } else {
+            TakeSourcePlace(Stop);
+        }
+        FFault.reset();
+        return false;
+    }
+    if (Hit && (Stop.Breakpoint == FRtl.HandleError || Stop.Breakpoint == FRtl.RunError)) {
+        TRtlError Error = ReadRtlError(Gdb);
+        bool Handled = Stop.Breakpoint == FRtl.HandleError;
+        // The fault that stopped the program already, or that is on its way to an
+        // exception: one stop for one fault.
+        if (Handled && FFault && FFaultAddress == Error.Address)
+            return true;
+        TakeSourcePlace(Stop);
+        if (Handled && FRtl.Raise != 0 && ErrorsBecomeExceptions(Gdb)) {
+            FFault = Stop;
+            FFaultAddress = Error.Address;
+            return true;
+        }
+        Stop.Reason = TReason::RunError;
+        Stop.RunError = Error.Number;
+        FFault.reset();
+        return false;
+    }
+    FFault.reset();
+    if (Stop.Reason == TReason::Signal && IsRtlFault(Stop.Signal)) {
+        // The library's handler makes a run-time error of it, and that an exception
+        // when SysUtils is in: then the exception is the stop, at the faulting line.
+        bool Becomes = FRtl.Raise != 0 && FRtl.HandleError != 0 && ErrorsBecomeExceptions(Gdb);
+        FFaultAddress = AddressOf(Stop.Address);
+        if (Stop.Line == 0)
+            TakeSourcePlace(Stop);
+        FFault = Stop;
+        return Becomes;
+    }
+    if ((Stop.Reason == TReason::Signal || Stop.Reason == TReason::Paused) && Stop.Line == 0)
+        TakeSourcePlace(Stop);
+    return false;
+}
+
+void TDebugSession::TakeSourcePlace(TStopEvent& Stop) {
+    // Deep recursion is no reason to list the whole stack.
+    TGdbAnswer A = Command("-stack-list-frames 0 " + std::to_string(MaxFramesSearched - 1));
+    const TMiValue* Stack = A.Failed() ? nullptr : A.Result.Results.Find("stack");
+    if (Stack == nullptr)
+        return;
+    for (const auto& [Name, Frame] : Stack->Items) {
+        std::string Line = Frame.Get("line");
+        if (Line.empty() || Frame.Get("file").empty())
+            continue;
+        Stop.File = Frame.Get("file");
+        Stop.FullName = Frame.Get("fullname");
+        Stop.Line = std::atoi(Line.c_str());
+        Stop.Function = Frame.Get("func");
+        Stop.Frame = std::atoi(Frame.Get("level").c_str());
+        // Watches and evaluations see the program's routine, not the library's.
+        if (Stop.Frame > 0)
+            Command("-stack-select-frame " + std::to_string(Stop.Frame));
+        return;
+    }
 }
 
 const TStopEvent& TDebugSession::Run() {
@@ -222,6 +375,33 @@ std::string TDebugSession::Place() const {
            SourceLine(S.FullName, S.Line);
 }
 
+std::string StopDescription(const TStopEvent& Stop) {
+    switch (Stop.Reason) {
+    case TStopEvent::TReason::Breakpoint:
+        return "breakpoint";
+    case TStopEvent::TReason::Step:
+        return "step";
+    case TStopEvent::TReason::Paused:
+        return "paused";
+    case TStopEvent::TReason::Signal:
+        return "received " + Stop.Signal + " (" + Stop.Meaning + ")";
+    case TStopEvent::TReason::Exception:
+        if (Stop.ExceptionClass.empty())
+            return "raised an exception that cannot be read";
+        return "raised exception class " + Stop.ExceptionClass +
+               (Stop.ExceptionMessage ? " with message '" + *Stop.ExceptionMessage + "'" : "");
+    case TStopEvent::TReason::RunError:
+        return "run-time error " + std::to_string(Stop.RunError);
+    case TStopEvent::TReason::Exited:
+        if (!Stop.Signal.empty())
+            return "ended by " + Stop.Signal + " (" + Stop.Meaning + ")";
+        return "exited with code " + std::to_string(Stop.ExitCode);
+    case TStopEvent::TReason::Other:
+        break;
+    }
+    return "stopped";
+}
+
 std::string TDebugSession::Describe() const {
     if (!FLastStop)
         return "the program has not run yet";
@@ -232,9 +412,14 @@ std::string TDebugSession::Describe() const {
                          : std::string();
     switch (S.Reason) {
     case TStopEvent::TReason::Exited:
-        return std::string("the program exited with code ") + std::to_string(S.ExitCode);
+        return (S.Signal.empty() ? "the program " : "the program was ") + StopDescription(S);
     case TStopEvent::TReason::Signal:
-        return "the program received " + S.Signal + " (" + S.Meaning + ")" + At;
+    case TStopEvent::TReason::Exception:
+        return "the program " + StopDescription(S) + At;
+    case TStopEvent::TReason::RunError:
+        return "the program stopped with " + StopDescription(S) + At;
+    case TStopEvent::TReason::Paused:
+        return "paused" + At;
     case TStopEvent::TReason::Breakpoint:
         return "stopped" + At + " (breakpoint)";
     case TStopEvent::TReason::Step:

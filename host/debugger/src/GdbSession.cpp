@@ -69,10 +69,15 @@ TStopEvent StopEventOf(const TMiRecord& Stopped) {
     else if (Reason == "end-stepping-range" || Reason == "function-finished")
         E.Reason = TStopEvent::TReason::Step;
     else if (Reason == "signal-received")
-        E.Reason = TStopEvent::TReason::Signal;
+        // A pause is SIGINT, whether gdb interrupts the program or its group gets it.
+        E.Reason = R.Get("signal-name") == "SIGINT" ? TStopEvent::TReason::Paused
+                                                    : TStopEvent::TReason::Signal;
     else if (Reason.starts_with("exited"))
         E.Reason = TStopEvent::TReason::Exited;
+    std::string Number = R.Get("bkptno");
+    E.Breakpoint = Number.empty() ? 0 : std::atoi(Number.c_str());
     if (const TMiValue* Frame = R.Find("frame")) {
+        E.Address = Frame->Get("addr");
         E.File = Frame->Get("file");
         E.FullName = Frame->Get("fullname");
         E.Function = Frame->Get("func");

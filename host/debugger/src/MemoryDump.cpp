@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 
 namespace Debugger {
 
@@ -15,7 +14,8 @@ namespace {
 // The longest dump: the IDE shows one line of it, not a whole heap.
 constexpr long MaxDumpBytes = 256;
 
-// gdb's memory contents, two hex digits a byte; nothing unless the text is only that.
+} // namespace
+
 std::optional<std::string> BytesOfHex(std::string_view Hex) {
     if (Hex.size() % 2 != 0)
         return std::nullopt;
@@ -28,8 +28,6 @@ std::optional<std::string> BytesOfHex(std::string_view Hex) {
     }
     return Bytes;
 }
-
-} // namespace
 
 std::u16string MemoryDumpOf(const std::string& Expression, const TGdbCommand& Command) {
     auto Evaluate = [&](const std::string& What) {

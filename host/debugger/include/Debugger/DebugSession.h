@@ -8,6 +8,7 @@
 #include <Debugger/GdbSession.h>
 #include <Debugger/PascalBuild.h>
 #include <Debugger/PascalExpression.h>
+#include <Debugger/RtlStops.h>
 
 #include <filesystem>
 #include <map>
@@ -20,6 +21,21 @@
 #pragma GCC visibility push(default)
 
 namespace Debugger {
+
+// A breakpoint of the program's, where gdb put it: a line without code moves it to the
+// next line with code, so Line may be past RequestedLine.
+struct TBreakpoint {
+    int Number = 0;   // gdb's
+    std::string File; // its name, without folders
+    int Line = 0;
+    int RequestedLine = 0;
+    friend bool operator==(const TBreakpoint&, const TBreakpoint&) = default;
+};
+
+// The stop in the words of the IDE's checks: "breakpoint", "step", "paused", "received
+// SIGSEGV (Segmentation fault)", "raised exception class EDivByZero with message
+// 'Division by zero'", "run-time error 201", "exited with code 0".
+std::string StopDescription(const TStopEvent& Stop);
 
 struct TDebugOptions {
     TGdbOptions Gdb;
@@ -39,8 +55,14 @@ public:
     TDebugSession(const TDebugSession&) = delete;
     TDebugSession& operator=(const TDebugSession&) = delete;
 
-    // FILE:LINE, or LINE of the program's source.
-    void Break(const std::string& Location);
+    // FILE:LINE, or LINE of the program's source; the breakpoint as gdb placed it. A
+    // line that has one already keeps it, and it is returned.
+    TBreakpoint Break(const std::string& Location);
+    // Removes the breakpoint at FILE:LINE or LINE (where it is, or where it was asked
+    // for); EDebuggerError when there is none.
+    void Clear(const std::string& Location);
+    // The program's breakpoints, in the order they were set.
+    const std::vector<TBreakpoint>& Breakpoints() const { return FBreakpoints; }
     // The execution commands; each returns when the program stops or ends.
     const TStopEvent& Run();
     const TStopEvent& Next();
@@ -62,7 +84,8 @@ public:
     // "FILE:LINE: the source line" of the last stop, or what ended the program.
     std::string Place() const;
     // The stop in words: "stopped at Greeting.pas:12 (breakpoint)", "the program exited
-    // with code 0", "the program received SIGSEGV (Segmentation fault) at ...".
+    // with code 0", "the program received SIGSEGV (Segmentation fault) at ...", "the
+    // program raised exception class Exception with message 'boom' at ...".
     std::string Describe() const;
     // gdb and the debuggee while they may exist, for checks that none outlives us.
     std::vector<pid_t> Pids() const;
@@ -96,7 +119,19 @@ public:
     std::vector<TVariable> Children(const std::string& Expression, int Start, int Count);
 
 private:
+    // FILE:LINE or LINE of the program's source, read for Command ("break", "clear").
+    struct TLocation {
+        std::string File;
+        int Line = 0;
+    };
+    TLocation LocationOf(const std::string& Location, const std::string& Command) const;
     const TStopEvent& Proceed(const std::string& Command, bool NeedsProcess);
+    // Reads a stop in the run-time library as the exception or run-time error it is;
+    // true when the stop is the library's own business and the program goes on.
+    bool PassOver(TStopEvent& Stop);
+    // Moves a stop outside the program's code to the nearest frame with a source line.
+    void TakeSourcePlace(TStopEvent& Stop);
+    TGdbAnswer Command(const std::string& Command);
     void ReadSource(const std::string& Path);
     std::string SourceLine(const std::string& Path, int Line) const;
     std::string Spelled(const std::string& GdbName) const;
@@ -109,6 +144,12 @@ private:
     std::unique_ptr<TGdbSession> FGdb;
     std::string FTranscript; // gdb's, once it is closed
     std::optional<TStopEvent> FLastStop;
+    TRtlBreakpoints FRtl;
+    std::vector<TBreakpoint> FBreakpoints;
+    // The fault or run-time error on its way to an exception or to the program's end,
+    // with its place: the library's later stops for it are no stops of their own.
+    std::optional<TStopEvent> FFault;
+    std::uint64_t FFaultAddress = 0;
     std::map<std::string, std::string> FNames;        // identifiers as the source writes them
     std::map<std::string, std::string> FDeclarations; // declared types
     std::map<std::string, std::vector<std::string>> FSourceLines;

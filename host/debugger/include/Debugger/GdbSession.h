@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,17 +45,26 @@ struct TGdbOptions {
     std::string LogFile = MiLogFromEnvironment();
 };
 
-// Where and why the program stopped.
+// Where and why the program stopped. File, Line and Function name the place the user
+// sees: for an exception, a run-time error or a stop outside the program's code, the
+// program's own line nearest to it, in the frame at level Frame.
 struct TStopEvent {
-    enum class TReason { Breakpoint, Step, Signal, Exited, Other };
+    enum class TReason { Breakpoint, Step, Signal, Exception, RunError, Paused, Exited, Other };
     TReason Reason = TReason::Other;
     std::string File;     // as the debug information names it
     std::string FullName; // its path
     int Line = 0;
     std::string Function;
-    std::string Signal;  // "SIGSEGV"
-    std::string Meaning; // "Segmentation fault"
+    int Frame = 0;
+    std::string Address;  // the stopped code's, as gdb writes it ("0x00000000004010ca")
+    int Breakpoint = 0;   // the number of the breakpoint hit
+    std::string Signal;   // "SIGSEGV"; for an exit, the signal that ended the program
+    std::string Meaning;  // "Segmentation fault"
     int ExitCode = 0;
+    std::string ExceptionClass; // "EDivByZero", as the program spells it
+    // Its message; none for an object that is no Exception.
+    std::optional<std::string> ExceptionMessage;
+    int RunError = 0; // the run-time error's number
 };
 
 struct TGdbAnswer {

@@ -5,6 +5,7 @@
 #include <Debugger/GdbSession.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ std::u16string MemoryDumpOf(const std::string& Expression, const TGdbCommand& Co
 // a symbol: "(^TPOINT) 0x4c1230 <POINT>"), or empty when it holds none. It goes into a
 // command of its own, so nothing else of the text may.
 std::string GdbAddressOf(std::string_view Value);
+// gdb's memory contents ("contents" of -data-read-memory-bytes, two hex digits a byte)
+// as bytes; nothing unless the text is only that.
+std::optional<std::string> BytesOfHex(std::string_view Hex);
 // Bytes as the ,M modifier shows them: two hex digits each, blank-separated.
 std::u16string MemoryDumpDisplay(std::string_view Bytes);
 
