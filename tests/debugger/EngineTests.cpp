@@ -574,6 +574,10 @@ struct TFaultCase {
     std::vector<TFaultStop> Stops; // after run, then after each continue
 };
 
+void PrintTo(const TFaultCase& C, std::ostream* Out) {
+    *Out << C.Program;
+}
+
 class Faults : public Engine, public testing::WithParamInterface<TFaultCase> {};
 
 TEST_P(Faults, StopWhereTheyHappen) {
@@ -599,38 +603,36 @@ TEST_P(Faults, StopWhereTheyHappen) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, Faults,
     testing::Values(
-        TFaultCase{"RaisedHandledAndNot",
-                   "Raises.pas",
-                   {{"raised exception class Exception with message 'boom: it's broken'",
-                     "{ RAISE }"},
-                    {"raised exception class TObject", "{ OBJECT }"},
-                    {"raised exception class EConvertError with message 'second'",
-                     "{ UNHANDLED }"},
-                    {"exited with code 217", ""}}},
+        TFaultCase{
+            "RaisedHandledAndNot",
+            "Raises.pas",
+            {{"raised exception class Exception with message 'boom: it's broken'", "{ RAISE }"},
+             {"raised exception class TObject", "{ OBJECT }"},
+             {"raised exception class EConvertError with message 'second'", "{ UNHANDLED }"},
+             {"exited with code 217", ""}}},
         TFaultCase{"RunErrorWithoutSysUtils",
                    "RangeCheck.pas",
                    {{"run-time error 201", "{ RANGE }"}, {"exited with code 201", ""}}},
-        TFaultCase{"FaultsBecomeExceptions",
-                   "DivZero.pas",
-                   {{"raised exception class EDivByZero with message 'Division by zero'",
-                     "{ DIV }"},
-                    {"raised exception class ERangeError with message 'Range check error'",
-                     "{ RANGE }"},
-                    {"exited with code 217", ""}}},
-        TFaultCase{"FaultIsOneSignal",
-                   "DivZeroBare.pas",
-                   {{"received SIGFPE (Arithmetic exception)", "{ DIV }"},
-                    {"exited with code 200", ""}}},
+        TFaultCase{
+            "FaultsBecomeExceptions",
+            "DivZero.pas",
+            {{"raised exception class EDivByZero with message 'Division by zero'", "{ DIV }"},
+             {"raised exception class ERangeError with message 'Range check error'", "{ RANGE }"},
+             {"exited with code 217", ""}}},
+        TFaultCase{
+            "FaultIsOneSignal",
+            "DivZeroBare.pas",
+            {{"received SIGFPE (Arithmetic exception)", "{ DIV }"}, {"exited with code 200", ""}}},
         TFaultCase{"AccessViolationThenRunError",
                    "Violation.pas",
                    {{"raised exception class EAccessViolation with message 'Access violation'",
                      "{ FAULT }"},
                     {"run-time error 7", "{ RUNERROR }"},
                     {"exited with code 7", ""}}},
-        TFaultCase{"NilWriteWithoutSysUtils",
-                   "Crash.pas",
-                   {{"received SIGSEGV (Segmentation fault)", "P^ := 1;"},
-                    {"exited with code 216", ""}}}),
+        TFaultCase{
+            "NilWriteWithoutSysUtils",
+            "Crash.pas",
+            {{"received SIGSEGV (Segmentation fault)", "P^ := 1;"}, {"exited with code 216", ""}}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // At an exception the watches see the routine that raised it; the IDE says what stopped
@@ -649,8 +651,8 @@ TEST_F(Engine, ExceptionStopShowsTheRaisingRoutine) {
     EXPECT_EQ(S.Describe(), "the program raised exception class Exception with message 'boom: "
                             "it's broken' at Raises.pas:" +
                                 Line);
-    EXPECT_EQ(S.Place(), "Raises.pas:" + Line +
-                             ": raise Exception.Create('boom: it''s broken'); { RAISE }");
+    EXPECT_EQ(S.Place(),
+              "Raises.pas:" + Line + ": raise Exception.Create('boom: it''s broken'); { RAISE }");
     // The handler runs on: its output is the program's, and the next stop its own.
     EXPECT_EQ(S.Continue().ExceptionClass, "TObject");
     EXPECT_FALSE(S.LastStop()->ExceptionMessage.has_value());
@@ -738,8 +740,8 @@ TEST_F(Engine, StopWithoutLineInformation) {
 }
 
 TEST_F(Engine, ExitCodeIsOctalToGdb) {
-    auto& S = Ide->StartDebugging(Options(), Programs + "/Exits.pas",
-                                  {"1", "2", "3", "4", "5", "6"});
+    auto& S =
+        Ide->StartDebugging(Options(), Programs + "/Exits.pas", {"1", "2", "3", "4", "5", "6"});
     S.Run();
     Remember(S);
     EXPECT_EQ(S.Describe(), "the program exited with code 9");

@@ -1,5 +1,6 @@
 // gdb's machine interface, line by line: records recorded from gdb 13 debugging Free
-// Pascal programs, and lines that are not MI.
+// Pascal programs, and lines that are not MI; the stops they describe.
+#include <Debugger/DebugSession.h>
 #include <Debugger/GdbMi.h>
 
 #include <gtest/gtest.h>
@@ -171,5 +172,50 @@ TEST(MiCString, AsyncRecordsBetweenResults) {
     EXPECT_EQ(Kinds, (std::vector<TMiRecordKind>{Result, Exec, Console, Exec, Result}));
     EXPECT_EQ(ParseMiRecord(Lines[4]).Token, 2UL);
 }
+
+// A *stopped record read into a stop, and the stop in the words of the IDE's checks.
+struct TStopCase {
+    const char* Name;
+    const char* Line;
+    const char* Description;
+    int SourceLine; // 0: none
+};
+
+class StopRecords : public testing::TestWithParam<TStopCase> {};
+
+TEST_P(StopRecords, DescribedAsTheIde) {
+    Debugger::TStopEvent E = Debugger::StopEventOf(ParseMiRecord(GetParam().Line));
+    EXPECT_EQ(Debugger::StopDescription(E), GetParam().Description);
+    EXPECT_EQ(E.Line, GetParam().SourceLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorded, StopRecords,
+    testing::Values(
+        TStopCase{"Breakpoint",
+                  "*stopped,reason=\"breakpoint-hit\",disp=\"keep\",bkptno=\"2\",frame={addr="
+                  "\"0x0000000000401290\",func=\"main\",args=[],file=\"g.pas\",line=\"45\"}",
+                  "breakpoint", 45},
+        TStopCase{"Next", "*stopped,reason=\"end-stepping-range\",frame={line=\"46\"}", "step", 46},
+        TStopCase{"Finish", "*stopped,reason=\"function-finished\",frame={line=\"12\"}", "step",
+                  12},
+        TStopCase{"Interrupted",
+                  "*stopped,reason=\"signal-received\",signal-name=\"SIGINT\",signal-meaning="
+                  "\"Interrupt\",frame={func=\"nanosleep\"}",
+                  "paused", 0},
+        TStopCase{"Signal",
+                  "*stopped,reason=\"signal-received\",signal-name=\"SIGSEGV\",signal-meaning="
+                  "\"Segmentation fault\",frame={line=\"9\"}",
+                  "received SIGSEGV (Segmentation fault)", 9},
+        // gdb writes the exit code in octal.
+        TStopCase{"ExitCodeInOctal", "*stopped,reason=\"exited\",exit-code=\"0331\"",
+                  "exited with code 217", 0},
+        TStopCase{"ExitedNormally", "*stopped,reason=\"exited-normally\"", "exited with code 0", 0},
+        TStopCase{"KilledFromOutside",
+                  "*stopped,reason=\"exited-signalled\",signal-name=\"SIGKILL\",signal-meaning="
+                  "\"Killed\"",
+                  "ended by SIGKILL (Killed)", 0},
+        TStopCase{"Unknown", "*stopped,reason=\"solib-event\"", "stopped", 0}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

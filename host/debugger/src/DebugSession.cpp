@@ -241,9 +241,8 @@ void TDebugSession::Clear(const std::string& Location) {
     auto It = std::find_if(FBreakpoints.begin(), FBreakpoints.end(),
                            [&](const TBreakpoint& B) { return In(B) && B.Line == L.Line; });
     if (It == FBreakpoints.end())
-        It = std::find_if(FBreakpoints.begin(), FBreakpoints.end(), [&](const TBreakpoint& B) {
-            return In(B) && B.RequestedLine == L.Line;
-        });
+        It = std::find_if(FBreakpoints.begin(), FBreakpoints.end(),
+                          [&](const TBreakpoint& B) { return In(B) && B.RequestedLine == L.Line; });
     if (It == FBreakpoints.end())
         throw EDebuggerError("no breakpoint at " + Name + ":" + std::to_string(L.Line));
     TGdbAnswer A = Command("-break-delete " + std::to_string(It->Number));

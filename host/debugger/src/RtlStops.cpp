@@ -69,8 +69,9 @@ public:
     std::optional<std::uint64_t> Word(std::uint64_t Address, int Offset = 0) {
         if (Address == 0)
             return std::nullopt;
-        return Value("*(unsigned long*)" + std::to_string(Address + static_cast<std::uint64_t>(
-                                                                         static_cast<long>(Offset))));
+        return Value(
+            "*(unsigned long*)" +
+            std::to_string(Address + static_cast<std::uint64_t>(static_cast<long>(Offset))));
     }
     std::optional<std::string> Bytes(std::uint64_t Address, std::uint64_t Count) {
         if (Count == 0)
@@ -89,8 +90,8 @@ public:
     }
     // The ShortString at Address.
     std::optional<std::string> ShortString(std::uint64_t Address) {
-        auto Length = Address != 0 ? Value("*(unsigned char*)" + std::to_string(Address))
-                                   : std::nullopt;
+        auto Length =
+            Address != 0 ? Value("*(unsigned char*)" + std::to_string(Address)) : std::nullopt;
         if (!Length)
             return std::nullopt;
         return Bytes(Address + 1, *Length);

@@ -56,10 +56,10 @@ struct TStopEvent {
     int Line = 0;
     std::string Function;
     int Frame = 0;
-    std::string Address;  // the stopped code's, as gdb writes it ("0x00000000004010ca")
-    int Breakpoint = 0;   // the number of the breakpoint hit
-    std::string Signal;   // "SIGSEGV"; for an exit, the signal that ended the program
-    std::string Meaning;  // "Segmentation fault"
+    std::string Address; // the stopped code's, as gdb writes it ("0x00000000004010ca")
+    int Breakpoint = 0;  // the number of the breakpoint hit
+    std::string Signal;  // "SIGSEGV"; for an exit, the signal that ended the program
+    std::string Meaning; // "Segmentation fault"
     int ExitCode = 0;
     std::string ExceptionClass; // "EDivByZero", as the program spells it
     // Its message; none for an object that is no Exception.
