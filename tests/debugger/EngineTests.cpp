@@ -635,6 +635,51 @@ INSTANTIATE_TEST_SUITE_P(
             {{"received SIGSEGV (Segmentation fault)", "P^ := 1;"}, {"exited with code 216", ""}}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// From an exception, next, step and finish go on to the handler that takes it, past the
+// library's code; from an unhandled one or a run-time error, to the program's end.
+struct TLeaveCase {
+    const char* Name;
+    const char* Program;
+    int Continues; // from the first stop, to the one left
+    const TStopEvent& (TDebugSession::*Command)();
+    const char* Description;
+    const char* Marker;
+};
+
+void PrintTo(const TLeaveCase& C, std::ostream* Out) {
+    *Out << C.Name;
+}
+
+class LeavingAFault : public Engine, public testing::WithParamInterface<TLeaveCase> {};
+
+TEST_P(LeavingAFault, GoesToTheHandler) {
+    const TLeaveCase& C = GetParam();
+    auto& S = Start(C.Program);
+    S.Run();
+    Remember(S);
+    for (int I = 0; I < C.Continues; ++I)
+        S.Continue();
+    const TStopEvent& E = (S.*C.Command)();
+    EXPECT_EQ(StopDescription(E), C.Description);
+    EXPECT_EQ(E.Line, *C.Marker == '\0' ? 0 : LineOf(C.Program, C.Marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, LeavingAFault,
+    testing::Values(TLeaveCase{"NextToTheHandler", "Raises.pas", 0, &TDebugSession::Next, "step",
+                               "{ HANDLER }"},
+                    TLeaveCase{"StepToTheHandler", "Raises.pas", 0, &TDebugSession::Step, "step",
+                               "{ HANDLER }"},
+                    TLeaveCase{"FinishToTheHandler", "Raises.pas", 0, &TDebugSession::Finish,
+                               "step", "{ HANDLER }"},
+                    TLeaveCase{"NextFromAFaultToItsHandler", "DivZero.pas", 0, &TDebugSession::Next,
+                               "step", "{ HANDLER }"},
+                    TLeaveCase{"NextFromAnUnhandledException", "Raises.pas", 2,
+                               &TDebugSession::Next, "exited with code 217", ""},
+                    TLeaveCase{"NextFromARunError", "RangeCheck.pas", 0, &TDebugSession::Next,
+                               "exited with code 201", ""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 // At an exception the watches see the routine that raised it; the IDE says what stopped
 // the program.
 TEST_F(Engine, ExceptionStopShowsTheRaisingRoutine) {

@@ -261,12 +261,32 @@ const TStopEvent& TDebugSession::Proceed(const std::string& Command, bool NeedsP
         throw EDebuggerError("the program is running already");
     if (!NeedsProcess)
         FFault.reset();
-    TStopEvent Stop = FGdb->RunToStop(Command);
+    // From an exception or a run-time error the program's code comes next only in a
+    // handler, if at all; stepping through the library that leads there helps nobody.
+    using TReason = TStopEvent::TReason;
+    bool Stepping = Command == "-exec-next" || Command == "-exec-step" || Command == "-exec-finish";
+    TReason Last = FLastStop ? FLastStop->Reason : TReason::Other;
+    TStopEvent Stop = Stepping && Last == TReason::Exception  ? ToHandler()
+                      : Stepping && Last == TReason::RunError ? FGdb->RunToStop("-exec-continue")
+                                                              : FGdb->RunToStop(Command);
     while (PassOver(Stop))
         Stop = FGdb->RunToStop("-exec-continue");
     FLastStop = std::move(Stop);
     ReadSource(FLastStop->FullName);
     return *FLastStop;
+}
+
+TStopEvent TDebugSession::ToHandler() {
+    int Jump = InsertHandlerBreakpoint([this](const std::string& C) { return Command(C); });
+    TStopEvent Stop = FGdb->RunToStop("-exec-continue");
+    if (Jump != 0 && Stop.Reason == TStopEvent::TReason::Breakpoint && Stop.Breakpoint == Jump)
+        // Out of the jump into the handler's first line.
+        return FGdb->RunToStop("-exec-step");
+    // Not taken (the exception was not handled, or another stop came first): it must
+    // not wait for a later one.
+    if (Jump != 0 && FGdb->Running())
+        Command("-break-delete " + std::to_string(Jump));
+    return Stop;
 }
 
 bool TDebugSession::PassOver(TStopEvent& Stop) {

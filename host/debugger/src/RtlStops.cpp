@@ -14,6 +14,8 @@ namespace {
 constexpr const char* RaiseRoutine = "FPC_RAISEEXCEPTION";
 constexpr const char* HandleErrorRoutine = "SYSTEM_$$_HANDLEERRORADDRFRAME$LONGINT$POINTER$POINTER";
 constexpr const char* RunErrorRoutine = "SYSTEM_$$_RUNERROR$WORD";
+// Exceptions unwind by setjmp and longjmp: the jump lands in the handler's routine.
+constexpr const char* HandlerJump = "FPC_LONGJMP";
 constexpr const char* ErrorProcVariable = "'TC_$SYSTEM_$$_ERRORPROC'";
 
 // The object layout of Free Pascal 3.2 on x86-64: a VMT names its parent (through a
@@ -28,8 +30,9 @@ constexpr long MaxMessage = 4096;
 // A class hierarchy deeper than this is no hierarchy but memory read wrongly.
 constexpr int MaxAncestors = 64;
 
-int InsertAt(const TGdbCommand& Command, const char* Routine) {
-    TGdbAnswer A = Command(std::string("-break-insert ") + QuoteMiCString(Routine));
+int InsertAt(const TGdbCommand& Command, const char* Routine, bool Once = false) {
+    TGdbAnswer A =
+        Command(std::string("-break-insert ") + (Once ? "-t " : "") + QuoteMiCString(Routine));
     if (A.Failed())
         return 0;
     const TMiValue* Bkpt = A.Result.Results.Find("bkpt");
@@ -113,6 +116,10 @@ TRtlBreakpoints InsertRtlBreakpoints(const TGdbCommand& Command) {
     B.HandleError = InsertAt(Command, HandleErrorRoutine);
     B.RunError = InsertAt(Command, RunErrorRoutine);
     return B;
+}
+
+int InsertHandlerBreakpoint(const TGdbCommand& Command) {
+    return InsertAt(Command, HandlerJump, true);
 }
 
 TRaised ReadRaised(const TGdbCommand& Command) {

@@ -129,6 +129,8 @@ private:
     // Reads a stop in the run-time library as the exception or run-time error it is;
     // true when the stop is the library's own business and the program goes on.
     bool PassOver(TStopEvent& Stop);
+    // From an exception stop to the handler that takes it, or whatever stop comes first.
+    TStopEvent ToHandler();
     // Moves a stop outside the program's code to the nearest frame with a source line.
     void TakeSourcePlace(TStopEvent& Stop);
     TGdbAnswer Command(const std::string& Command);

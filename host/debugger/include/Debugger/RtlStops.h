@@ -27,6 +27,10 @@ struct TRtlBreakpoints {
 
 TRtlBreakpoints InsertRtlBreakpoints(const TGdbCommand& Command);
 
+// A one-time breakpoint where the library jumps to the handler of the exception being
+// raised (a finally part is one too), or 0 when the program has no such routine.
+int InsertHandlerBreakpoint(const TGdbCommand& Command);
+
 // At the Raise breakpoint: the raised object and the code address it is raised at.
 struct TRaised {
     std::string Class;                  // empty when the object cannot be read
