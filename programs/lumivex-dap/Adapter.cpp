@@ -5,6 +5,7 @@
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -162,6 +163,7 @@ void TAdapter::Launch(const TLaunchArguments& L) {
     FHost = std::move(Host);
     FLaunch = L;
     FOutputRead = 0;
+    SetExceptionFilters(FExceptionFilters);
     for (auto& [Path, List] : FBreakpoints)
         for (auto& P : List) {
             Place(Path, P);
@@ -279,11 +281,16 @@ void TAdapter::ReportStop(const Debugger::TStopEvent& Stop, TExecution What) {
         Body["reason"] = What == TExecution::Start ? "entry" : "breakpoint";
         break;
     case TReason::Signal:
-        // What the debugger's exception report will hold once the engine stops at the
-        // program's own exceptions; a signal until then.
+    case TReason::Exception:
+    case TReason::RunError:
+        // Every stop the program did not ask for is the editor's exception stop: its
+        // name short, as the editor titles it, and the whole report beside it.
         Body["reason"] = "exception";
-        Body["description"] = "received " + Stop.Signal + " (" + Stop.Meaning + ")";
-        Body["text"] = Stop.Signal;
+        Body["text"] = ExceptionIdOf(Stop);
+        Body["description"] = Debugger::StopDescription(Stop);
+        break;
+    case TReason::Paused:
+        Body["reason"] = "pause";
         break;
     case TReason::Step:
         Body["reason"] = "step";
@@ -342,8 +349,8 @@ void TAdapter::SendWindowChanges() {
 TJson TAdapter::Placed(const std::string& Path, const TPlaced& P) const {
     TJson B = {
         {"id", P.Id},
-        {"verified", P.Number != 0},
-        {"line", ClientLine(P.Number != 0 ? P.Line : P.Requested)},
+        {"verified", P.Where.has_value()},
+        {"line", ClientLine(P.Where ? P.Where->Line : P.Requested)},
         {"source", {{"name", std::filesystem::path(Path).filename().string()}, {"path", Path}}}};
     if (!P.Message.empty())
         B["message"] = P.Message;
@@ -352,27 +359,24 @@ TJson TAdapter::Placed(const std::string& Path, const TPlaced& P) const {
 
 void TAdapter::Place(const std::string& Path, TPlaced& P) {
     auto* S = Session();
+    P.Where.reset();
     if (S == nullptr) {
         P.Message = "placed when the program is launched";
         return;
     }
     try {
-        auto Where = S->InsertBreakpoint(Path, P.Requested);
-        P.Number = Where.Number;
-        P.Line = Where.Line != 0 ? Where.Line : P.Requested;
+        P.Where = S->Break(Path + ":" + std::to_string(P.Requested));
         P.Message.clear();
     } catch (const std::exception& E) {
-        P.Number = 0;
         P.Message = E.what();
     }
 }
 
 TJson TAdapter::SetBreakpoints(const std::string& Path, const std::vector<int>& Lines) {
     auto& List = FBreakpoints[Path];
+    // The editor's list for the file is the whole truth: what was there goes first.
     if (auto* S = Session())
-        for (const auto& P : List)
-            if (P.Number != 0)
-                S->DeleteBreakpoint(P.Number);
+        S->ClearFile(Path);
     List.clear();
     TJson R = TJson::array();
     for (int Line : Lines) {
@@ -384,6 +388,32 @@ TJson TAdapter::SetBreakpoints(const std::string& Path, const std::vector<int>& 
         List.push_back(std::move(P));
     }
     return R;
+}
+
+void TAdapter::SetExceptionFilters(std::vector<std::string> Filters) {
+    for (const auto& F : Filters)
+        if (F != ExceptionsFilter)
+            throw EArgumentError("setExceptionBreakpoints: no exception filter '" + F +
+                                 "' (there is '" + std::string(ExceptionsFilter) + "')");
+    FExceptionFilters = std::move(Filters);
+    bool On = std::find(FExceptionFilters.begin(), FExceptionFilters.end(), ExceptionsFilter) !=
+              FExceptionFilters.end();
+    if (auto* S = Session(); S != nullptr && !S->Ended())
+        S->StopAtExceptions(On);
+}
+
+std::string ExceptionIdOf(const Debugger::TStopEvent& Stop) {
+    using TReason = Debugger::TStopEvent::TReason;
+    switch (Stop.Reason) {
+    case TReason::Exception:
+        return Stop.ExceptionClass.empty() ? std::string("exception") : Stop.ExceptionClass;
+    case TReason::RunError:
+        return Debugger::StopDescription(Stop); // "run-time error 201"
+    case TReason::Signal:
+        return Stop.Signal;
+    default:
+        return {};
+    }
 }
 
 } // namespace Dap

@@ -38,7 +38,14 @@ struct TLaunchArguments {
     std::u16string Locale = u"en-US";
 };
 
+// The filter of the program's exceptions, on until the client says otherwise.
+inline constexpr std::string_view ExceptionsFilter = "exceptions";
+
 enum class TExecution { Run, Start, Continue, Next, StepIn, StepOut };
+
+// What the editor names an exception stop by: the exception's class ("EDivByZero"),
+// "run-time error 201" or the signal ("SIGSEGV"); empty for any other stop.
+std::string ExceptionIdOf(const Debugger::TStopEvent& Stop);
 
 class TAdapter {
 public:
@@ -97,7 +104,8 @@ public:
 
     // Breakpoints as the editor set them, per source; placed when there is a program.
     TJson SetBreakpoints(const std::string& Path, const std::vector<int>& Lines);
-    std::vector<std::string>& ExceptionFilters() { return FExceptionFilters; }
+    // The exception filters the client turned on; the program's stops follow them.
+    void SetExceptionFilters(std::vector<std::string> Filters);
 
     // Lines as the client counts them.
     int ClientLine(int Line) const { return FLinesStartAt1 ? Line : Line - 1; }
@@ -112,11 +120,11 @@ private:
     void ReportStop(const Debugger::TStopEvent& Stop, TExecution What);
     void SendOutput();
     void SendWindowChanges();
+    // An editor's breakpoint: the engine's once it is placed, why not otherwise.
     struct TPlaced {
         long long Id = 0;
-        int Number = 0; // gdb's, 0 when not placed
         int Requested = 0;
-        int Line = 0;
+        std::optional<Debugger::TBreakpoint> Where;
         std::string Message;
     };
     TJson Placed(const std::string& Path, const TPlaced& P) const;
@@ -138,7 +146,7 @@ private:
     std::vector<TReference> FReferences;
     std::map<std::string, std::vector<TPlaced>> FBreakpoints;
     long long FNextBreakpointId = 1;
-    std::vector<std::string> FExceptionFilters = {"exceptions"};
+    std::vector<std::string> FExceptionFilters = {std::string(ExceptionsFilter)};
     std::uintmax_t FOutputRead = 0; // bytes of the program's output sent so far
 };
 

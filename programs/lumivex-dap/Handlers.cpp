@@ -94,9 +94,7 @@ TJson SetBreakpoints(TAdapter& A, const TArguments& Args) {
 }
 
 TJson SetExceptionBreakpoints(TAdapter& A, const TArguments& Args) {
-    // Kept for when the engine stops at the program's exceptions; until then a stop by
-    // a signal is the only exception stop.
-    A.ExceptionFilters() = Args.Strings("filters");
+    A.SetExceptionFilters(Args.Strings("filters"));
     return TJson::object();
 }
 
@@ -251,12 +249,20 @@ TJson Evaluate(TAdapter& A, const TArguments& Args) {
 
 TJson ExceptionInfo(TAdapter& A, const TArguments&) {
     const auto& Stop = A.Stopped().LastStop();
-    if (!Stop || Stop->Reason != Debugger::TStopEvent::TReason::Signal)
+    std::string Id = Stop ? ExceptionIdOf(*Stop) : std::string();
+    if (Id.empty())
         throw EArgumentError("exceptionInfo: the program did not stop at an exception");
-    return {{"exceptionId", Stop->Signal},
-            {"description", "received " + Stop->Signal + " (" + Stop->Meaning + ")"},
-            {"breakMode", "always"},
-            {"details", {{"typeName", Stop->Signal}, {"message", Stop->Meaning}}}};
+    using TReason = Debugger::TStopEvent::TReason;
+    std::string Description = Debugger::StopDescription(*Stop);
+    std::string Message = Stop->Reason == TReason::Signal ? Stop->Meaning : Description;
+    if (Stop->Reason == TReason::Exception && Stop->ExceptionMessage)
+        Description = Message = *Stop->ExceptionMessage;
+    // The program's exceptions stop at every raise while their filter is on; a run-time
+    // error that is no exception ends the program, and stops it whatever the filters say.
+    return {{"exceptionId", Id},
+            {"description", Description},
+            {"breakMode", Stop->Reason == TReason::RunError ? "unhandled" : "always"},
+            {"details", {{"typeName", Id}, {"message", Message}}}};
 }
 
 // ---- The watch list's context menu -------------------------------------------------

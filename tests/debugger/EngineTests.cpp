@@ -563,7 +563,8 @@ TEST_F(Engine, CrashStopsWithTheSignal) {
 }
 
 // A program's faults, each stop in turn until its end: the stop's description and its
-// place, the program's own line ("" for none).
+// place, the program's own line ("" for none); with exceptions not stopping, the
+// program's handlers take them unseen.
 struct TFaultStop {
     const char* Description;
     const char* Marker;
@@ -572,6 +573,7 @@ struct TFaultCase {
     const char* Name;
     const char* Program;
     std::vector<TFaultStop> Stops; // after run, then after each continue
+    bool StopAtExceptions = true;
 };
 
 void PrintTo(const TFaultCase& C, std::ostream* Out) {
@@ -583,6 +585,7 @@ class Faults : public Engine, public testing::WithParamInterface<TFaultCase> {};
 TEST_P(Faults, StopWhereTheyHappen) {
     const TFaultCase& C = GetParam();
     auto& S = Start(C.Program);
+    S.StopAtExceptions(C.StopAtExceptions);
     for (std::size_t I = 0; I < C.Stops.size(); ++I) {
         SCOPED_TRACE(C.Stops[I].Description);
         const TStopEvent& E = I == 0 ? S.Run() : S.Continue();
@@ -632,8 +635,34 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{
             "NilWriteWithoutSysUtils",
             "Crash.pas",
-            {{"received SIGSEGV (Segmentation fault)", "P^ := 1;"}, {"exited with code 216", ""}}}),
+            {{"received SIGSEGV (Segmentation fault)", "P^ := 1;"}, {"exited with code 216", ""}}},
+        TFaultCase{"ExceptionsRunOnToTheEnd", "Raises.pas", {{"exited with code 217", ""}}, false},
+        TFaultCase{"FaultsRunOnAsExceptions", "DivZero.pas", {{"exited with code 217", ""}}, false},
+        TFaultCase{"RunErrorStopsWithoutExceptions",
+                   "Violation.pas",
+                   {{"run-time error 7", "{ RUNERROR }"}, {"exited with code 7", ""}},
+                   false},
+        TFaultCase{
+            "SignalStopsWithoutExceptions",
+            "DivZeroBare.pas",
+            {{"received SIGFPE (Arithmetic exception)", "{ DIV }"}, {"exited with code 200", ""}},
+            false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The switch holds from the next stop on: off, a raise goes to its handler unseen; on
+// again, the next raise stops.
+TEST_F(Engine, ExceptionStopsTurnedOffAndOn) {
+    auto& S = Start("Raises.pas");
+    EXPECT_TRUE(S.StopsAtExceptions());
+    S.Break(std::to_string(LineOf("Raises.pas", "{ HANDLER }")));
+    S.StopAtExceptions(false);
+    EXPECT_FALSE(S.StopsAtExceptions());
+    EXPECT_EQ(StopDescription(S.Run()), "breakpoint");
+    Remember(S);
+    S.StopAtExceptions(true);
+    EXPECT_EQ(StopDescription(S.Continue()), "raised exception class TObject");
+    EXPECT_EQ(S.LastStop()->Line, LineOf("Raises.pas", "{ OBJECT }"));
+}
 
 // From an exception, next, step and finish go on to the handler that takes it, past the
 // library's code; from an unhandled one or a run-time error, to the program's end.
@@ -741,6 +770,34 @@ TEST_F(Engine, BreakpointsListedMovedAndCleared) {
     S.Clear("Types.pas:" + std::to_string(Stop));
     EXPECT_TRUE(S.Breakpoints().empty());
     EXPECT_EQ(StopDescription(S.Continue()), "exited with code 0");
+}
+
+// An editor names a file by its path, which need not be the one the compiler saw, and
+// replaces all of a file's breakpoints at once.
+TEST_F(Engine, BreakpointsOfAFileByItsPath) {
+    auto& S = Start("Types.pas");
+    int Fill = LineOf("Types.pas", "Greeting := 'first line'");
+    int Stop = LineOf("Types.pas", "{ STOP }");
+    TBreakpoint Here = S.Break(Programs + "/Types.pas:" + std::to_string(Stop));
+    TBreakpoint Elsewhere = S.Break("/elsewhere/Types.pas:3");
+    EXPECT_EQ(Here.File, "Types.pas");
+    EXPECT_EQ(Here.Line, Stop);
+    EXPECT_EQ(Elsewhere.Line, Fill);
+    EXPECT_EQ(Elsewhere.RequestedLine, 3);
+    try {
+        S.Break(Programs + "/Types.pas:100000");
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_TRUE(std::string(E.what()).starts_with("no breakpoint at Types.pas:100000: "))
+            << E.what();
+    }
+    EXPECT_EQ(S.Breakpoints(), (std::vector<TBreakpoint>{Here, Elsewhere}));
+    S.ClearFile("Other.pas");
+    EXPECT_EQ(S.Breakpoints().size(), 2U);
+    S.ClearFile("/somewhere/else/Types.pas");
+    EXPECT_TRUE(S.Breakpoints().empty());
+    EXPECT_EQ(StopDescription(S.Run()), "exited with code 0");
+    Remember(S);
 }
 
 // gdb refuses at once; the refusal is the answer, not a wait for a stop.

@@ -180,76 +180,21 @@ TGdbAnswer TDebugSession::Command(const std::string& Command) {
     return FGdb->Command(Command);
 }
 
-TDebugSession::TLocation TDebugSession::LocationOf(const std::string& Location,
-                                                   const std::string& Command) const {
-    std::size_t Colon = Location.rfind(':');
-    std::string Number = Colon == std::string::npos ? Location : Location.substr(Colon + 1);
-    if (Number.empty() || Number.size() > 9 ||
-        Number.find_first_not_of("0123456789") != std::string::npos)
-        return {};
-    TLocation L{Colon == std::string::npos ? std::string() : Location.substr(0, Colon),
-                std::atoi(Number.c_str())};
-    if (Colon != std::string::npos && L.File.empty())
-        return {};
-    if (L.File.empty()) {
-        if (FSource.empty())
-            throw EDebuggerError("'" + Command + " " + Location +
-                                 "' needs a file: the program was not built from a source");
-        L.File = std::filesystem::path(FSource).filename().string();
+void TDebugSession::StopAtExceptions(bool Stop) {
+    if (Stop == FStopAtExceptions)
+        return;
+    // The library's raise is passed by gdb itself while its breakpoint is off: a
+    // program that raises often runs at its own speed. A fault that becomes an
+    // exception then goes on to its handler too, since its signal and run-time error
+    // are passed over as before.
+    if (FRtl.Raise != 0 && FGdb && FGdb->Running()) {
+        TGdbAnswer A = Command(std::string(Stop ? "-break-enable " : "-break-disable ") +
+                               std::to_string(FRtl.Raise));
+        if (A.Failed())
+            throw EDebuggerError(std::string("exceptions cannot be made to ") +
+                                 (Stop ? "stop" : "run on") + ": " + A.Error());
     }
-    return L;
-}
-
-TBreakpoint TDebugSession::Break(const std::string& Location) {
-    if (!FGdb)
-        throw EDebuggerError("the debugger has ended");
-    // FILE:LINE or LINE; anything else (a routine's name) is gdb's to read.
-    TLocation L = LocationOf(Location, "break");
-    std::string Where = L.Line > 0 ? L.File + ":" + std::to_string(L.Line) : Location;
-    TGdbAnswer A = Command(std::string("-break-insert ") + QuoteMiCString(Where));
-    if (A.Failed())
-        throw EDebuggerError("no breakpoint at " + Where + ": " + A.Error());
-    const TMiValue* Bkpt = A.Result.Results.Find("bkpt");
-    if (Bkpt == nullptr)
-        throw EDebuggerError("no breakpoint at " + Where + ": gdb did not say where it is");
-    TBreakpoint B;
-    B.Number = std::atoi(Bkpt->Get("number").c_str());
-    B.File = std::filesystem::path(Bkpt->Get("file").empty() ? L.File : Bkpt->Get("file"))
-                 .filename()
-                 .string();
-    std::string Line = Bkpt->Get("line");
-    B.Line = Line.empty() ? L.Line : std::atoi(Line.c_str());
-    B.RequestedLine = L.Line > 0 ? L.Line : B.Line;
-    // One breakpoint a line, as the editor has it.
-    for (const TBreakpoint& Old : FBreakpoints)
-        if (Old.File == B.File && Old.Line == B.Line) {
-            Command("-break-delete " + std::to_string(B.Number));
-            return Old;
-        }
-    FBreakpoints.push_back(B);
-    return B;
-}
-
-void TDebugSession::Clear(const std::string& Location) {
-    TLocation L = LocationOf(Location, "clear");
-    if (L.Line == 0)
-        throw EDebuggerError("'clear " + Location + "' needs FILE:LINE or LINE");
-    std::string Name = std::filesystem::path(L.File).filename().string();
-    auto In = [&](const TBreakpoint& B) { return B.File == Name; };
-    // Where it is first: a breakpoint moved onto this line from an earlier one is not
-    // the one asked for when another was set here.
-    auto It = std::find_if(FBreakpoints.begin(), FBreakpoints.end(),
-                           [&](const TBreakpoint& B) { return In(B) && B.Line == L.Line; });
-    if (It == FBreakpoints.end())
-        It = std::find_if(FBreakpoints.begin(), FBreakpoints.end(),
-                          [&](const TBreakpoint& B) { return In(B) && B.RequestedLine == L.Line; });
-    if (It == FBreakpoints.end())
-        throw EDebuggerError("no breakpoint at " + Name + ":" + std::to_string(L.Line));
-    TGdbAnswer A = Command("-break-delete " + std::to_string(It->Number));
-    if (A.Failed())
-        throw EDebuggerError("the breakpoint at " + Name + ":" + std::to_string(It->Line) +
-                             " stays: " + A.Error());
-    FBreakpoints.erase(It);
+    FStopAtExceptions = Stop;
 }
 
 const TStopEvent& TDebugSession::Proceed(const std::string& Command, bool NeedsProcess) {

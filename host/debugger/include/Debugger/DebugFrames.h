@@ -29,11 +29,14 @@ struct TVariable {
     bool Argument = false;  // a routine's parameter
 };
 
-struct TBreakpointPlace {
-    int Number = 0; // gdb's
-    std::string File;
-    std::string FullName;
-    int Line = 0; // where it took: the first line with code at or after the one asked for
+// A breakpoint of the program's, where gdb put it: a line without code moves it to the
+// next line with code, so Line may be past RequestedLine.
+struct TBreakpoint {
+    int Number = 0;   // gdb's
+    std::string File; // its name, without folders
+    int Line = 0;
+    int RequestedLine = 0;
+    friend bool operator==(const TBreakpoint&, const TBreakpoint&) = default;
 };
 
 } // namespace Debugger

@@ -22,16 +22,6 @@
 
 namespace Debugger {
 
-// A breakpoint of the program's, where gdb put it: a line without code moves it to the
-// next line with code, so Line may be past RequestedLine.
-struct TBreakpoint {
-    int Number = 0;   // gdb's
-    std::string File; // its name, without folders
-    int Line = 0;
-    int RequestedLine = 0;
-    friend bool operator==(const TBreakpoint&, const TBreakpoint&) = default;
-};
-
 // The stop in the words of the IDE's checks: "breakpoint", "step", "paused", "received
 // SIGSEGV (Segmentation fault)", "raised exception class EDivByZero with message
 // 'Division by zero'", "run-time error 201", "exited with code 0".
@@ -55,14 +45,25 @@ public:
     TDebugSession(const TDebugSession&) = delete;
     TDebugSession& operator=(const TDebugSession&) = delete;
 
-    // FILE:LINE, or LINE of the program's source; the breakpoint as gdb placed it. A
-    // line that has one already keeps it, and it is returned.
+    // Breakpoints (DebugBreakpoints.cpp), one list for every front end: the IDE's
+    // Breakpoint List and an editor's gutter alike.
+    // FILE:LINE (FILE a path or a file's name), LINE of the program's source, or a
+    // routine's name; the breakpoint as gdb placed it. A line that has one already keeps
+    // it, and it is returned. EDebuggerError with gdb's reason when there is no code
+    // at or after the line.
     TBreakpoint Break(const std::string& Location);
     // Removes the breakpoint at FILE:LINE or LINE (where it is, or where it was asked
     // for); EDebuggerError when there is none.
     void Clear(const std::string& Location);
+    // Removes every breakpoint of File (a path or a file's name), as an editor does
+    // before it sets that file's breakpoints anew.
+    void ClearFile(const std::string& File);
     // The program's breakpoints, in the order they were set.
     const std::vector<TBreakpoint>& Breakpoints() const { return FBreakpoints; }
+    // Whether raising an exception stops the program, as it does from the start. A
+    // run-time error that is no exception and a signal stop it always.
+    void StopAtExceptions(bool Stop);
+    bool StopsAtExceptions() const { return FStopAtExceptions; }
     // The execution commands; each returns when the program stops or ends.
     const TStopEvent& Run();
     const TStopEvent& Next();
@@ -94,10 +95,6 @@ public:
     // Ends gdb and the program; idempotent.
     void Close();
 
-    // Breakpoints by place (DebugBreakpoints.cpp). Insert raises EDebuggerError with
-    // gdb's reason when there is no code at or after the line.
-    TBreakpointPlace InsertBreakpoint(const std::string& File, int Line);
-    void DeleteBreakpoint(int Number);
     // Runs the program to the first line of its main block.
     const TStopEvent& Start();
     // Where the program's output is kept while it runs.
@@ -156,6 +153,7 @@ private:
     std::map<std::string, std::string> FDeclarations; // declared types
     std::map<std::string, std::vector<std::string>> FSourceLines;
     bool FScopeHelpers = false; // gdb has the expression scope's helpers
+    bool FStopAtExceptions = true;
 };
 
 } // namespace Debugger
