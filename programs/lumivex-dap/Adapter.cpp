@@ -215,9 +215,9 @@ void TAdapter::Proceed(TExecution What) {
         throw EArgumentError("no program is being debugged (launch one)");
     const Debugger::TStopEvent* Stop = nullptr;
     try {
-        // gdb steps relative to the selected frame; the editor means the innermost.
-        if (FSelectedFrame != 0 && Session->ProgramRunning())
-            SelectFrame(0);
+        // gdb steps relative to the selected frame; the editor means the stop's place.
+        if (Session->ProgramRunning() && Session->LastStop())
+            SelectFrame(std::max(0, Session->LastStop()->Frame));
         switch (What) {
         case TExecution::Run:
             Stop = &Session->Run();
@@ -256,7 +256,9 @@ void TAdapter::Proceed(TExecution What) {
 void TAdapter::ReportStop(const Debugger::TStopEvent& Stop, TExecution What) {
     using TReason = Debugger::TStopEvent::TReason;
     FReferences.clear();
-    FSelectedFrame = 0;
+    // The engine looks at the stop's place: the program's line, under the library's
+    // frames at an exception.
+    FSelectedFrame = std::max(0, Stop.Frame);
     SendOutput();
     std::string Lost;
     try {

@@ -664,6 +664,39 @@ TEST_F(Engine, ExceptionStopsTurnedOffAndOn) {
     EXPECT_EQ(S.LastStop()->Line, LineOf("Raises.pas", "{ OBJECT }"));
 }
 
+// The call stack of an exception starts at the program's line, not in the library; at
+// one a fault became it is the stack as the fault left it, which cannot be selected.
+std::vector<std::string> Routines(const std::vector<TStackFrame>& Frames) {
+    std::vector<std::string> R;
+    for (const auto& F : Frames)
+        R.push_back(F.Routine + ":" + std::to_string(F.Line));
+    return R;
+}
+
+TEST_F(Engine, ExceptionStacksStartAtTheProgramsLine) {
+    auto& S = Start("Raises.pas");
+    S.Run();
+    Remember(S);
+    EXPECT_EQ(
+        Routines(S.Frames()),
+        (std::vector<std::string>{"Boom:" + std::to_string(LineOf("Raises.pas", "{ RAISE }")),
+                                  "Raises:" + std::to_string(LineOf("Raises.pas", "Boom(3);"))}));
+    EXPECT_EQ(S.Locals().size(), 1U);
+    auto& V = Start("Violation.pas");
+    V.Run();
+    Remember(V);
+    EXPECT_EQ(Routines(V.Frames()),
+              (std::vector<std::string>{
+                  "Poke:" + std::to_string(LineOf("Violation.pas", "{ FAULT }")),
+                  "Violation:" + std::to_string(LineOf("Violation.pas", "Poke(7);"))}));
+    EXPECT_THROW(V.Locals(), EDebuggerError);
+    EXPECT_THROW(V.SelectFrame(1), EDebuggerError);
+    EXPECT_EQ(StopDescription(V.Next()), "step");
+    EXPECT_EQ(Routines(V.Frames()),
+              (std::vector<std::string>{"Violation:" +
+                                        std::to_string(LineOf("Violation.pas", "{ HANDLER }"))}));
+}
+
 // From an exception, next, step and finish go on to the handler that takes it, past the
 // library's code; from an unhandled one or a run-time error, to the program's end.
 struct TLeaveCase {

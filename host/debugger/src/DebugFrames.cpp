@@ -224,7 +224,27 @@ TVariable TDebugSession::Describe(const std::string& Name, const std::string& Ex
 std::vector<TStackFrame> TDebugSession::Frames(int Count) {
     if (!FGdb || !FGdb->ProgramRunning())
         throw EDebuggerError("the program is not running");
-    TGdbAnswer A = FGdb->Command("-stack-list-frames 0 " + std::to_string(std::max(0, Count - 1)));
+    if (!FPlaceFrames.empty())
+        return {FPlaceFrames.begin(),
+                FPlaceFrames.begin() +
+                    std::min<std::ptrdiff_t>(std::max(0, Count),
+                                             static_cast<std::ptrdiff_t>(FPlaceFrames.size()))};
+    using TReason = TStopEvent::TReason;
+    bool InLibrary = FLastStop && (FLastStop->Reason == TReason::Exception ||
+                                   FLastStop->Reason == TReason::RunError);
+    return ListFrames(InLibrary ? std::max(0, FLastStop->Frame) : 0, Count);
+}
+
+void TDebugSession::NeedLiveFrames(const char* What) const {
+    if (!FPlaceFrames.empty())
+        throw EDebuggerError(std::string(What) +
+                             ": the run-time library has unwound the faulting frames to raise "
+                             "its exception");
+}
+
+std::vector<TStackFrame> TDebugSession::ListFrames(int From, int Count) {
+    TGdbAnswer A = FGdb->Command("-stack-list-frames " + std::to_string(From) + " " +
+                                 std::to_string(From + std::max(0, Count - 1)));
     if (A.Failed())
         throw EDebuggerError("gdb gave no call stack: " + A.Error());
     std::vector<TStackFrame> R;
@@ -252,6 +272,7 @@ std::vector<TStackFrame> TDebugSession::Frames(int Count) {
 void TDebugSession::SelectFrame(int Level) {
     if (!FGdb || !FGdb->ProgramRunning())
         throw EDebuggerError("the program is not running");
+    NeedLiveFrames("no frame can be selected");
     TGdbAnswer A = FGdb->Command("-stack-select-frame " + std::to_string(Level));
     if (A.Failed())
         throw EDebuggerError("there is no frame " + std::to_string(Level) + ": " + A.Error());
@@ -260,6 +281,7 @@ void TDebugSession::SelectFrame(int Level) {
 std::vector<TVariable> TDebugSession::Locals() {
     if (!FGdb || !FGdb->ProgramRunning())
         throw EDebuggerError("the program is not running");
+    NeedLiveFrames("no locals");
     TGdbAnswer Frame = FGdb->Command("-stack-info-frame");
     std::string Routine = Frame.Failed()
                               ? std::string()

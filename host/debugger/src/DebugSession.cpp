@@ -71,6 +71,8 @@ std::string DisplayTypeName(const TValueType& T) {
 
 // How far up the stack a stop outside the program's code looks for the program's line.
 constexpr int MaxFramesSearched = 64;
+// The call stack kept from a fault for its exception's stop.
+constexpr int MaxFramesShown = 1000;
 
 } // namespace
 
@@ -206,6 +208,7 @@ const TStopEvent& TDebugSession::Proceed(const std::string& Command, bool NeedsP
         throw EDebuggerError("the program is running already");
     if (!NeedsProcess)
         FFault.reset();
+    FPlaceFrames.clear();
     // From an exception or a run-time error the program's code comes next only in a
     // handler, if at all; stepping through the library that leads there helps nobody.
     using TReason = TStopEvent::TReason;
@@ -251,6 +254,7 @@ bool TDebugSession::PassOver(TStopEvent& Stop) {
             Stop.Line = FFault->Line;
             Stop.Function = FFault->Function;
             Stop.Frame = -1;
+            FPlaceFrames = std::move(FFaultFrames);
         } else {
             TakeSourcePlace(Stop);
         }
@@ -268,6 +272,7 @@ bool TDebugSession::PassOver(TStopEvent& Stop) {
         if (Handled && FRtl.Raise != 0 && ErrorsBecomeExceptions(Gdb)) {
             FFault = Stop;
             FFaultAddress = Error.Address;
+            KeepFaultFrames(Stop);
             return true;
         }
         Stop.Reason = TReason::RunError;
@@ -284,11 +289,20 @@ bool TDebugSession::PassOver(TStopEvent& Stop) {
         if (Stop.Line == 0)
             TakeSourcePlace(Stop);
         FFault = Stop;
+        if (Becomes)
+            KeepFaultFrames(Stop);
         return Becomes;
     }
     if ((Stop.Reason == TReason::Signal || Stop.Reason == TReason::Paused) && Stop.Line == 0)
         TakeSourcePlace(Stop);
     return false;
+}
+
+void TDebugSession::KeepFaultFrames(const TStopEvent& Fault) {
+    // Only a stop at the exception shows them.
+    FFaultFrames.clear();
+    if (FStopAtExceptions)
+        FFaultFrames = ListFrames(std::max(0, Fault.Frame), MaxFramesShown);
 }
 
 void TDebugSession::TakeSourcePlace(TStopEvent& Stop) {

@@ -100,12 +100,18 @@ public:
     // Where the program's output is kept while it runs.
     std::filesystem::path OutputFile() const;
 
-    // The stopped program (DebugFrames.cpp). Frames innermost first, at most Count.
+    // The stopped program (DebugFrames.cpp). Frames innermost first, at most Count,
+    // from the stop's place: the run-time library's frames above the program's line of
+    // an exception or run-time error are left out. At an exception a fault became, the
+    // library has unwound the faulting frames: they are the stack as it was at the
+    // fault, to be seen but not selected.
     std::vector<TStackFrame> Frames(int Count = 1000);
     // The frame that Evaluate, Locals and Children look at until the next stop, which
-    // selects frame 0 again; execution commands must start from frame 0.
+    // selects the stop's frame (LastStop()->Frame, 0 when it is -1) again; execution
+    // commands start from that one.
     void SelectFrame(int Level);
-    // The selected frame's parameters, then its locals, without the compiler's own.
+    // The selected frame's parameters, then its locals, without the compiler's own;
+    // EDebuggerError at an exception a fault became.
     std::vector<TVariable> Locals();
     // The global variables of the program's own sources.
     std::vector<TVariable> Globals();
@@ -130,6 +136,11 @@ private:
     TStopEvent ToHandler();
     // Moves a stop outside the program's code to the nearest frame with a source line.
     void TakeSourcePlace(TStopEvent& Stop);
+    // The call stack of a fault on its way to an exception, from the fault's frame.
+    void KeepFaultFrames(const TStopEvent& Fault);
+    std::vector<TStackFrame> ListFrames(int From, int Count);
+    // The place's frames are the fault's, gone from the stack.
+    void NeedLiveFrames(const char* What) const;
     TGdbAnswer Command(const std::string& Command);
     void ReadSource(const std::string& Path);
     std::string SourceLine(const std::string& Path, int Line) const;
@@ -149,6 +160,8 @@ private:
     // with its place: the library's later stops for it are no stops of their own.
     std::optional<TStopEvent> FFault;
     std::uint64_t FFaultAddress = 0;
+    std::vector<TStackFrame> FFaultFrames;
+    std::vector<TStackFrame> FPlaceFrames;            // the last stop's, when they are the fault's
     std::map<std::string, std::string> FNames;        // identifiers as the source writes them
     std::map<std::string, std::string> FDeclarations; // declared types
     std::map<std::string, std::vector<std::string>> FSourceLines;
