@@ -1,6 +1,7 @@
 #pragma once
-// Terminal columns of text: by Unicode's East Asian Width, wide and fullwidth
-// characters take two columns, combining marks and zero-width characters none.
+// Terminal columns of text, as utf8proc gives them from the Unicode data it was built
+// with: wide and fullwidth characters take two columns, combining marks and
+// zero-width characters none.
 
 #include <cstddef>
 #include <string_view>

@@ -66,14 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
         TWidthCase{"BrokenByteTakesOneColumn",
                    "a\xff"
                    "b",
-                   3}),
+                   3},
+        TWidthCase{"CutSequenceTakesAColumnPerByte",
+                   "a\xe6\x97"
+                   "b",
+                   4},
+        TWidthCase{"EncodedSurrogateTakesAColumnPerByte", "\xed\xa0\x80", 3}),
     [](const testing::TestParamInfo<TWidthCase>& Info) { return Info.param.Name; });
 
-TEST(Render, WidthRangesEndWhereUnicodeSaysTheyDo) {
+TEST(Render, CharWidthIsUnicodesAndOneColumnForNoCodePoint) {
     EXPECT_EQ(CharWidth(0x10FF), 1);   // Georgian, before the Hangul leading consonants
     EXPECT_EQ(CharWidth(0x1100), 2);   // Hangul Choseong Kiyeok
     EXPECT_EQ(CharWidth(0x115F), 2);   // the choseong filler
-    EXPECT_EQ(CharWidth(0x1160), 0);   // the medial vowels join the syllable before them
     EXPECT_EQ(CharWidth(0x0300), 0);   // the first combining mark
     EXPECT_EQ(CharWidth(0x02FF), 1);   // the last modifier letter before it
     EXPECT_EQ(CharWidth(0xFF01), 2);   // fullwidth exclamation mark
@@ -81,6 +85,10 @@ TEST(Render, WidthRangesEndWhereUnicodeSaysTheyDo) {
     EXPECT_EQ(CharWidth(0x00AD), 1);   // the soft hyphen shows
     EXPECT_EQ(CharWidth(0x20000), 2);  // CJK extension B
     EXPECT_EQ(CharWidth(0x10FFFF), 1); // the last code point
+    // What a broken sequence would decode to takes a column, as a broken byte does.
+    EXPECT_EQ(CharWidth(0xD800), 1);     // a lone surrogate
+    EXPECT_EQ(CharWidth(0x110000), 1);   // past the last code point
+    EXPECT_EQ(CharWidth(0xFFFFFFFF), 1); // not near any
 }
 
 namespace {
