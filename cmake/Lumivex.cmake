@@ -1,5 +1,5 @@
-# -Wall -Wextra everywhere, both GCC and Clang clean; errors only when asked for, so
-# that a newer compiler's new warning does not stop a packager's build.
+# -Wall -Wextra everywhere, both GCC and Clang clean; errors only when asked for
+# (LUMIVEX_WERROR), so that a newer compiler's new warning stops no one's build but CI's.
 add_library(lumivex_warnings INTERFACE)
 target_compile_options(lumivex_warnings INTERFACE -Wall -Wextra $<$<BOOL:${LUMIVEX_WERROR}>:-Werror>)
 
