@@ -3,6 +3,23 @@
 add_library(lumivex_warnings INTERFACE)
 target_compile_options(lumivex_warnings INTERFACE -Wall -Wextra $<$<BOOL:${LUMIVEX_WERROR}>:-Werror>)
 
+# Hardened as Debian builds its packages: the C library's checked variants of the
+# string and memory calls where the compiler knows the sizes (they need the optimiser,
+# and the sanitizers check the same calls their own way), and relocations made
+# read-only after loading, all of them bound at load time. A packager's own
+# _FORTIFY_SOURCE in CMAKE_CXX_FLAGS is kept; -U first, so that a compiler that
+# defines it by default does not warn that it is redefined.
+option(LUMIVEX_HARDENING "Build with -D_FORTIFY_SOURCE=2 and -z relro -z now" ON)
+set(LUMIVEX_FORTIFY OFF)
+if(LUMIVEX_HARDENING)
+    if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE|-fsanitize=")
+        set(LUMIVEX_FORTIFY ON)
+        set(Optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+        add_compile_options("$<${Optimised}:-U_FORTIFY_SOURCE>" "$<${Optimised}:-D_FORTIFY_SOURCE=2>")
+    endif()
+    add_link_options("LINKER:-z,relro,-z,now")
+endif()
+
 # The project's version for the C++ code, from the one in project().
 set(LUMIVEX_VERSION_TWEAK 0)
 if(NOT PROJECT_VERSION_TWEAK STREQUAL "")
