@@ -1,10 +1,13 @@
 # Installs the build (MODE prefix), or makes and unpacks its .tar.gz (archive) or its
 # .deb (deb), and checks what a user gets: the layout, the programs run from another
-# working directory, the man pages read by man.
+# working directory, the man pages read by man; for the .deb also what Debian asks of
+# a package, by lintian where it is installed.
 #   BUILD_DIR WORK CPACK VERSION  BINDIR LIBDIR MANDIR DOCDIR COMPLETIONDIR DATADIR (relative)
 #   DAP  whether lumivex-dap is built;  VSIX  the editor extension's package, when made
+#   FORTIFY  ON where the build's compiler had -D_FORTIFY_SOURCE=2
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/elsewhere")
+set(ManSuffix "")
 
 set(Problems "")
 macro(problem Text)
@@ -71,6 +74,21 @@ elseif(MODE STREQUAL "deb")
     run(Extract "${DpkgDeb}" -x "${Deb}" "${WORK}/unpacked")
     # A .deb installs under /usr.
     set(Root "${WORK}/unpacked/usr")
+    # No maintainer scripts: nothing to run on installing or removing, so a removal
+    # cannot stop half done.
+    run(Control "${DpkgDeb}" --control "${Deb}" "${WORK}/control")
+    file(GLOB ControlFiles RELATIVE "${WORK}/control" "${WORK}/control/*")
+    list(SORT ControlFiles)
+    if(NOT ControlFiles STREQUAL "control;md5sums")
+        problem("the .deb's control archive holds more than control and md5sums: ${ControlFiles}")
+    endif()
+    # Debian's documents in Debian's place; the man pages are compressed.
+    foreach(File copyright changelog.gz)
+        if(NOT EXISTS "${WORK}/unpacked/usr/share/doc/lumivex/${File}")
+            problem("the .deb has no /usr/share/doc/lumivex/${File}")
+        endif()
+    endforeach()
+    set(ManSuffix ".gz")
 else()
     message(FATAL_ERROR "MODE must be prefix, archive or deb")
 endif()
@@ -83,7 +101,7 @@ set(Optional "")
 if(DAP)
     list(APPEND Expected lumivex-dap)
     list(APPEND Pages lumivex-dap)
-    list(APPEND Optional "${BINDIR}/lumivex-dap" "${MANDIR}/man1/lumivex-dap.1")
+    list(APPEND Optional "${BINDIR}/lumivex-dap" "${MANDIR}/man1/lumivex-dap.1${ManSuffix}")
 endif()
 if(VSIX)
     get_filename_component(VsixName "${VSIX}" NAME)
@@ -94,7 +112,7 @@ foreach(File
         "${LIBDIR}/lumivex/Lumivex90.so" "${LIBDIR}/lumivex/Lumivex100.so"
         "${LIBDIR}/lumivex/Lumivex110.so" "${LIBDIR}/lumivex/liblumivex_rtl.so"
         "${LIBDIR}/lumivex/liblumivex_ide.so" "${LIBDIR}/lumivex/liblumivex_debugger.so"
-        "${MANDIR}/man1/lumivex-ide.1" "${MANDIR}/man1/lumivex-convert.1"
+        "${MANDIR}/man1/lumivex-ide.1${ManSuffix}" "${MANDIR}/man1/lumivex-convert.1${ManSuffix}"
         "${COMPLETIONDIR}/lumivex-ide" "${COMPLETIONDIR}/lumivex-convert"
         "${DOCDIR}/README.md" "${DOCDIR}/LICENSE" "${DOCDIR}/CHANGELOG.md"
         "${DOCDIR}/examples/demo.ide" "${DOCDIR}/examples/debug.ide"
@@ -168,7 +186,7 @@ find_program(Man man)
 if(Man)
     foreach(Page IN LISTS Pages)
         run(Read ${CMAKE_COMMAND} -E env MANWIDTH=80 "${Man}" --warnings -l -P cat
-                 "${Root}/${MANDIR}/man1/${Page}.1")
+                 "${Root}/${MANDIR}/man1/${Page}.1${ManSuffix}")
         if(NOT Read_STATUS EQUAL 0 OR NOT Read_OUT MATCHES "NAME\n +${Page} " OR
            NOT Read_OUT MATCHES "EXIT STATUS" OR NOT Read_ERR STREQUAL "")
             problem("man -l ${Page}.1: exit ${Read_STATUS}\n${Read_ERR}${Read_OUT}")
@@ -176,6 +194,38 @@ if(Man)
     endforeach()
 else()
     message(STATUS "SKIPPED: man is not installed, so the man pages were not read")
+endif()
+
+# lintian, as Debian checks a package: no error and no warning, and every program and
+# library linked to be read-only after relocation and bound at load time.
+if(MODE STREQUAL "deb")
+    find_program(Lintian lintian)
+    if(Lintian)
+        run(Lint "${Lintian}" --info --no-tag-display-limit "${Deb}")
+        string(REGEX MATCHALL "(^|\n)(E|W): [^\n]*" Complaints "${Lint_OUT}")
+        string(REGEX MATCHALL "(^|\n)I: [^\n]*hardening-no-(bindnow|relro)[^\n]*" Unhardened
+               "${Lint_OUT}")
+        if(NOT Lint_STATUS EQUAL 0 OR Complaints OR Unhardened)
+            problem("lintian: exit ${Lint_STATUS}\n${Lint_OUT}${Lint_ERR}")
+        endif()
+    else()
+        message(STATUS "SKIPPED: lintian is not installed, so the .deb was not checked by it")
+    endif()
+endif()
+
+# Where the build was fortified, the C library's checked calls are in use.
+if(FORTIFY AND Readelf)
+    set(Checked FALSE)
+    file(GLOB_RECURSE Binaries "${Root}/${BINDIR}/*" "${Private}/*")
+    foreach(Binary IN LISTS Binaries)
+        run(Symbols "${Readelf}" --dyn-syms --wide "${Binary}")
+        if(Symbols_OUT MATCHES "UND __[a-z_]+_chk")
+            set(Checked TRUE)
+        endif()
+    endforeach()
+    if(NOT Checked)
+        problem("no program or library calls a checked (_FORTIFY_SOURCE) function")
+    endif()
 endif()
 
 if(NOT Problems STREQUAL "")
