@@ -2,6 +2,12 @@
 # (LUMIVEX_WERROR), so that a newer compiler's new warning stops no one's build but CI's.
 add_library(lumivex_warnings INTERFACE)
 target_compile_options(lumivex_warnings INTERFACE -Wall -Wextra $<$<BOOL:${LUMIVEX_WERROR}>:-Werror>)
+# GCC 12 at -O3 reports an overlapping copy of exabytes inside the standard library's
+# own "text" + std::string (GCC bug 105329): a false alarm about correct code, which
+# stopped CI's Release build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(lumivex_warnings INTERFACE -Wno-restrict)
+endif()
 
 # Hardened as Debian builds its packages: the C library's checked variants of the
 # string and memory calls where the compiler knows the sizes (they need the optimiser,
