@@ -34,6 +34,10 @@ public:
             throw EExpressionError(u"no ordinal " + Rtl::Utf8ToUtf16(Gdb));
         return It->second;
     }
+    std::int64_t CurrencyOf(const std::string& Gdb) override {
+        ++Evaluations;
+        return OrdinalOf(Gdb) * 10000;
+    }
     std::optional<std::int64_t> StoredBefore(const std::string& Gdb) override {
         ++Evaluations;
         if (Upper(Gdb) == "S")
@@ -268,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         TTranslationCase{"FieldsAndPointers", u"P^.A + R.B", "(P^.A + R.B)"},
         TTranslationCase{"AddressOf", u"@I", "(@I)"},
         TTranslationCase{"Boolean", u"Ok = True", "(Ok = true)"},
-        TTranslationCase{"Character", u"'x'", "'x'"},
+        TTranslationCase{"Character", u"'x'", "CHAR(120)"},
         TTranslationCase{"CharacterCode", u"#13", "CHAR(13)"},
         TTranslationCase{"QuoteCharacter", u"''''", "CHAR(39)"},
         TTranslationCase{"WideCharacter", u"'€'", "WIDECHAR(8364)"},

@@ -1,6 +1,7 @@
 #include "GdbExpressionScope.h"
 
 #include <Debugger/DisplayFormatter.h>
+#include <Debugger/HexDigits.h>
 
 #include <Rtl/SysUtils.h>
 
@@ -49,7 +50,10 @@ def _lvx_describe(t):
             kind, size = 'dynarray', target.target().sizeof
         elif target.code == gdb.TYPE_CODE_STRUCT and target.fields() and (
                 target.fields()[0].is_base_class or
-                (target.fields()[0].name or '').startswith('_vptr')):
+                (target.fields()[0].name or '').startswith('_vptr')) and (
+                (target.name or '').upper() in names):
+            # A class's reference bears the class's own name (TSHAPE -> TSHAPE); a typed
+            # pointer to an object has a name of its own (PSHAPE -> TSHAPE).
             kind = 'class'
         else:
             kind = 'pointer'
@@ -165,32 +169,60 @@ def _lvx_kind(n):
 def lvx_kind(h):
     _lvx_run(_lvx_kind, h)
 
-def lvx_ordinal(h):
-    _lvx_run(lambda e: str(int(gdb.parse_and_eval(e))), h)
+_lvx_ordinals = (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_RANGE, gdb.TYPE_CODE_BOOL,
+                 gdb.TYPE_CODE_CHAR, gdb.TYPE_CODE_ENUM)
 
-def _lvx_before(e):
+# int() would take a real number's integer part.
+def _lvx_ordinal(e):
     v = gdb.parse_and_eval(e)
+    if v.type.strip_typedefs().code not in _lvx_ordinals:
+        raise ValueError('not an ordinal value: ' + e)
+    return str(int(v))
+
+def lvx_ordinal(h):
+    _lvx_run(_lvx_ordinal, h)
+
+def _lvx_currency(e):
+    v = gdb.parse_and_eval(e)
+    code = v.type.strip_typedefs().code
+    if code in _lvx_ordinals:
+        n = int(v) * 10000
+    elif code == gdb.TYPE_CODE_FLT:
+        n = round(float(v) * 10000)
+    else:
+        raise ValueError('E2010 Incompatible types: \'Currency\' and \'' + str(v.type) + '\'')
+    if not -(1 << 63) <= n < (1 << 63):
+        raise ValueError('E2099 Overflow in conversion or arithmetic operation')
+    return str(n)
+
+def lvx_currency(h):
+    _lvx_run(_lvx_currency, h)
+
+# What a pointer to counted data points to, and the SizeInt stored just before the data
+# (an AnsiString's length, a dynamic array's High); the number is None for nil.
+def _lvx_counted(v):
     a = int(v)
     if a == 0:
-        return 'nil'
+        return a, None
     n = v.type.sizeof
     m = gdb.selected_inferior().read_memory(a - n, n).tobytes()
-    return str(int.from_bytes(m, 'little', signed=True))
+    return a, int.from_bytes(m, 'little', signed=True)
+
+def _lvx_before(e):
+    n = _lvx_counted(gdb.parse_and_eval(e))[1]
+    return 'nil' if n is None else str(n)
 
 def lvx_before(h):
     _lvx_run(_lvx_before, h)
 
 def _lvx_chars(e):
     v = gdb.parse_and_eval(e)
-    a = int(v)
-    if a == 0:
+    a, length = _lvx_counted(v)
+    if length is None:
         return '0\t1\t'
-    n = v.type.sizeof
     size = v.type.strip_typedefs().target().sizeof
-    inferior = gdb.selected_inferior()
-    length = int.from_bytes(inferior.read_memory(a - n, n).tobytes(), 'little', signed=True)
     count = max(0, min(length, 4096))
-    data = inferior.read_memory(a, count * size).tobytes() if count > 0 else b''
+    data = gdb.selected_inferior().read_memory(a, count * size).tobytes() if count > 0 else b''
     return '%d\t%d\t%s' % (length, size, data.hex())
 
 def lvx_chars(h):
@@ -198,12 +230,9 @@ def lvx_chars(h):
 
 def _lvx_elements(e):
     v = gdb.parse_and_eval(e)
-    a = int(v)
-    if a == 0:
+    high = _lvx_counted(v)[1]
+    if high is None:
         return '{}'
-    n = v.type.sizeof
-    high = int.from_bytes(gdb.selected_inferior().read_memory(a - n, n).tobytes(), 'little',
-                          signed=True)
     count = max(0, min(high + 1, 4096))
     if count == 0:
         return '{}'
@@ -222,16 +251,6 @@ def _lvx_members(e):
 def lvx_members(h):
     _lvx_run(_lvx_members, h)
 )PY";
-
-std::string HexOf(std::string_view Text) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string R;
-    for (unsigned char C : Text) {
-        R += Digits[C >> 4];
-        R += Digits[C & 0xF];
-    }
-    return R;
-}
 
 std::vector<std::string> Fields(std::string_view Line) {
     std::vector<std::string> R;
@@ -288,14 +307,15 @@ std::optional<std::string> TGdbExpressionScope::Ask(const char* Helper,
         return FGdb.Command("-interpreter-exec console " + QuoteMiCString(Command));
     };
     if (!FInstalled) {
-        TGdbAnswer A = Console("python exec(bytes.fromhex('" + HexOf(Helpers) + "').decode())");
+        TGdbAnswer A =
+            Console("python exec(bytes.fromhex('" + HexOfBytes(Helpers) + "').decode())");
         if (A.Failed()) {
             FNoPython = true;
             return std::nullopt;
         }
         FInstalled = true;
     }
-    TGdbAnswer A = Console(std::string("python ") + Helper + "('" + HexOf(Argument) + "')");
+    TGdbAnswer A = Console(std::string("python ") + Helper + "('" + HexOfBytes(Argument) + "')");
     std::string_view Out = A.Console;
     while (!Out.empty() && Out.back() == '\n')
         Out.remove_suffix(1);
@@ -370,6 +390,14 @@ TValueType TGdbExpressionScope::TypeOf(const std::string& GdbExpression) {
 
 std::int64_t TGdbExpressionScope::OrdinalOf(const std::string& GdbExpression) {
     if (auto A = Ask("lvx_ordinal", GdbExpression))
+        if (auto V = Integer(*A))
+            return *V;
+    throw EExpressionError(u"The debugger cannot tell the value of " +
+                           Rtl::Utf8ToUtf16(GdbExpression));
+}
+
+std::int64_t TGdbExpressionScope::CurrencyOf(const std::string& GdbExpression) {
+    if (auto A = Ask("lvx_currency", GdbExpression))
         if (auto V = Integer(*A))
             return *V;
     throw EExpressionError(u"The debugger cannot tell the value of " +

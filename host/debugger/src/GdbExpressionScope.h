@@ -23,6 +23,7 @@ public:
     std::string ValueName(const std::string& Name) override;
     TValueType TypeOf(const std::string& GdbExpression) override;
     std::int64_t OrdinalOf(const std::string& GdbExpression) override;
+    std::int64_t CurrencyOf(const std::string& GdbExpression) override;
     std::optional<std::int64_t> StoredBefore(const std::string& GdbExpression) override;
     std::string Hold(const std::string& GdbExpression) override;
 

@@ -1,5 +1,9 @@
 #include <Debugger/PascalExpression.h>
 
+#include <Debugger/DebuggerNotation.h>
+#include <Debugger/HexDigits.h>
+#include <Debugger/PascalSource.h>
+
 #include <Rtl/SysUtils.h>
 
 #include <array>
@@ -30,38 +34,18 @@ bool IsDigit(char32_t C) {
     return C >= '0' && C <= '9';
 }
 bool IsHexDigit(char32_t C) {
-    return IsDigit(C) || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
+    return C < 0x80 && HexDigitValue(static_cast<char>(C)) >= 0;
 }
 bool IsIdentStart(char32_t C) {
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+    return C < 0x80 && IsIdentifierStart(static_cast<char>(C));
 }
 bool IsIdent(char32_t C) {
-    return IsIdentStart(C) || IsDigit(C);
-}
-
-std::string Lower(std::string_view S) {
-    std::string R(S);
-    for (char& C : R)
-        if (C >= 'A' && C <= 'Z')
-            C = static_cast<char>(C - 'A' + 'a');
-    return R;
-}
-std::string Upper(std::string_view S) {
-    std::string R(S);
-    for (char& C : R)
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - 'a' + 'A');
-    return R;
+    return C < 0x80 && IsIdentifierChar(static_cast<char>(C));
 }
 
 std::string Hex(std::uint64_t V) {
-    static constexpr std::array<char, 16> Digits = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                    '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
     std::string R;
-    do {
-        R.insert(R.begin(), Digits[V & 0xF]);
-        V >>= 4;
-    } while (V != 0);
+    AppendHex(R, V);
     return R;
 }
 
@@ -92,7 +76,7 @@ std::string Describe(const TToken& T) {
     case TToken::TType::Name:
         return "identifier '" + T.Text + "'";
     case TToken::TType::Word:
-        return "'" + Upper(T.Text) + "'";
+        return "'" + UpperCaseIdentifier(T.Text) + "'";
     case TToken::TType::Integer:
     case TToken::TType::Float:
         return "number";
@@ -144,7 +128,7 @@ private:
                 ++FPos;
             for (std::size_t I = Start; I < FPos; ++I)
                 T.Text += static_cast<char>(FText[I]);
-            std::string L = Lower(T.Text);
+            std::string L = LowerCaseIdentifier(T.Text);
             if (IsReservedWord(L)) {
                 T.Type = TToken::TType::Word;
                 T.Text = L;
@@ -198,9 +182,7 @@ private:
     }
 
     static unsigned DigitValue(char32_t C) {
-        if (IsDigit(C))
-            return static_cast<unsigned>(C - '0');
-        return static_cast<unsigned>((C | 0x20) - 'a' + 10);
+        return static_cast<unsigned>(HexDigitValue(static_cast<char>(C)));
     }
 
     TToken Number() {
@@ -287,12 +269,11 @@ private:
 
 // ---- Reading ---------------------------------------------------------------------
 
-std::unique_ptr<TNode> Make(TKind Kind, std::string Text = {}) {
-    auto N = std::make_unique<TNode>();
-    N->Kind = Kind;
-    N->Text = std::move(Text);
-    return N;
-}
+// Every walk of an expression (its translation, its text, its destruction) recurses
+// through it: the reader bounds its nodes, and with them its depth, far beyond any
+// watch a person writes.
+constexpr int MaxNodes = 1000;
+constexpr std::u16string_view TooComplicated = u"Expression too complicated";
 
 // Object Pascal's four levels: unary operators, then * / div mod and shl shr, then
 // + - or xor, then the comparisons; a sign before a term applies to the whole term.
@@ -315,6 +296,15 @@ public:
     }
 
 private:
+    std::unique_ptr<TNode> Make(TKind Kind, std::string Text = {}) {
+        if (++FNodes > MaxNodes)
+            Fail(std::u16string(TooComplicated));
+        auto N = std::make_unique<TNode>();
+        N->Kind = Kind;
+        N->Text = std::move(Text);
+        return N;
+    }
+
     const TToken& Current() const { return FTokens[FPos]; }
     bool IsSymbol(std::string_view S) const {
         return Current().Type == TToken::TType::Symbol && Current().Text == S;
@@ -385,7 +375,7 @@ private:
 
     std::unique_ptr<TNode> Factor() {
         if (++FDepth > 200)
-            Fail(u"E2029 Expression expected but '(' found");
+            Fail(std::u16string(TooComplicated));
         std::unique_ptr<TNode> R;
         if (IsWord("not") || IsSymbol("@") || IsSymbol("-") || IsSymbol("+")) {
             R = Make(TKind::Unary, Current().Text);
@@ -490,29 +480,15 @@ private:
     std::vector<TToken> FTokens;
     std::size_t FPos = 0;
     int FDepth = 0;
+    int FNodes = 0;
 };
 
+// The characters in the IDE's notation, as the display writes a text.
 std::string CharactersText(const std::u32string& Chars) {
-    std::string R;
-    bool Open = false;
-    for (char32_t C : Chars) {
-        if (C >= 0x20 && C < 0x7F) {
-            if (!Open)
-                R += '\'';
-            Open = true;
-            R += static_cast<char>(C);
-            if (C == '\'')
-                R += '\'';
-            continue;
-        }
-        if (Open)
-            R += '\'';
-        Open = false;
-        R += "#$" + Hex(C);
-    }
-    if (Open)
-        R += '\'';
-    return R.empty() ? "''" : R;
+    std::vector<TNotationChar> Notation;
+    for (char32_t C : Chars)
+        Notation.push_back({C, false});
+    return Rtl::Utf16ToUtf8(QuoteNotationChars(Notation));
 }
 
 } // namespace
@@ -570,7 +546,7 @@ enum class TIntrinsic { None, Length, High, Low, Ord, Chr, SizeOf };
 TIntrinsic IntrinsicOf(const TNode& Callee) {
     if (Callee.Kind != TKind::Name)
         return TIntrinsic::None;
-    std::string N = Lower(Callee.Text);
+    std::string N = LowerCaseIdentifier(Callee.Text);
     if (N == "length")
         return TIntrinsic::Length;
     if (N == "high")
@@ -599,7 +575,7 @@ std::string DebugTypeName(std::string_view Name) {
         {"ANSICHAR", "CHAR"},
         {"TDATETIME", "DOUBLE"},
     }};
-    std::string U = Upper(Name);
+    std::string U = UpperCaseIdentifier(Name);
     for (const auto& [From, To] : Aliases)
         if (U == From)
             return std::string(To);
@@ -617,14 +593,15 @@ std::string PrimitiveTypeName(std::string_view DebugName) {
         {"CHAR", "char"},
     }};
     for (const auto& [From, To] : Primitive)
-        if (Upper(DebugName) == From)
+        if (UpperCaseIdentifier(DebugName) == From)
             return std::string(To);
     return {};
 }
 
 class TTranslator {
 public:
-    explicit TTranslator(TExpressionScope& Scope) : FScope(Scope) {}
+    TTranslator(TExpressionScope& Scope, TEvaluationPurpose Purpose)
+        : FScope(Scope), FPurpose(Purpose) {}
 
     // Refused before anything is evaluated: a watch never changes the program.
     void CheckChangesNothing(const TNode& E) {
@@ -672,7 +649,7 @@ public:
         case TKind::Call:
             return Call(E);
         case TKind::Assignment:
-            return FScope.Hold("(" + Emit(*E.Operands[0]) + " := " + Emit(*E.Operands[1]) + ")");
+            return Assignment(E);
         }
         return {};
     }
@@ -696,7 +673,7 @@ private:
     }
 
     std::string Name(const TNode& E) {
-        std::string L = Lower(E.Text);
+        std::string L = LowerCaseIdentifier(E.Text);
         if (L == "true" || L == "false")
             return L;
         switch (FScope.KindOf(E.Text)) {
@@ -715,30 +692,40 @@ private:
     std::string Character(const TNode& E) {
         if (E.Chars.size() != 1)
             Fail(u"E2008 Incompatible types: only a constant of one character can be evaluated");
+        // Always by its code: gdb would type 'a' as C's char, an integer.
         char32_t C = E.Chars[0];
-        if (C >= 0x20 && C < 0x7F && C != '\'' && C != '\\')
-            return std::string("'") + static_cast<char>(C) + "'";
         return (C < 0x100 ? "CHAR(" : "WIDECHAR(") + std::to_string(C) + ")";
     }
 
-    // An operand of arithmetic: a Currency is scaled, or gdb would compute with the
-    // integer it is stored as.
-    std::string Operand(const TNode& E) {
+    static bool IsStored(const TNode& E) {
+        return E.Kind == TKind::Name || E.Kind == TKind::Field || E.Kind == TKind::Index ||
+               E.Kind == TKind::Dereference || E.Kind == TKind::Call;
+    }
+
+    // An operand of arithmetic. A Currency is scaled, or gdb would compute with the
+    // integer it is stored as. Widened, an unsigned integer narrower than 64 bits
+    // becomes an Int64, as Pascal computes with it (-C of a Cardinal 5 is -5; C's rules
+    // would keep it unsigned).
+    std::string Operand(const TNode& E, bool Widened = true) {
         std::string X = Emit(E);
-        bool Stored = E.Kind == TKind::Name || E.Kind == TKind::Field || E.Kind == TKind::Index ||
-                      E.Kind == TKind::Dereference || E.Kind == TKind::Call;
-        if (Stored && FScope.TypeOf(X).Kind == TType::Currency)
+        if (!IsStored(E))
+            return X;
+        TValueType T = FScope.TypeOf(X);
+        if (T.Kind == TType::Currency)
             return "(" + X + " / 10000.0)";
+        if (Widened && T.Kind == TType::Integer && !T.Signed && T.Size > 0 && T.Size < 8)
+            return "long(" + X + ")";
         return X;
     }
 
     std::string Unary(const TNode& E) {
-        std::string X = E.Text == "@" ? Emit(*E.Operands[0]) : Operand(*E.Operands[0]);
-        if (E.Text == "-")
+        const std::string& Op = E.Text;
+        std::string X = Op == "@" ? Emit(*E.Operands[0]) : Operand(*E.Operands[0], Op != "not");
+        if (Op == "-")
             return "(-" + X + ")";
-        if (E.Text == "+")
+        if (Op == "+")
             return "(" + X + ")";
-        if (E.Text == "@")
+        if (Op == "@")
             return "(@" + X + ")";
         // not: logical on a Boolean, bitwise on an integer (gdb's is C's ! on both).
         TValueType T = TypeOf(*E.Operands[0], X);
@@ -757,24 +744,93 @@ private:
     }
 
     std::string Binary(const TNode& E) {
-        std::string L = Operand(*E.Operands[0]);
-        std::string R = Operand(*E.Operands[1]);
         const std::string& Op = E.Text;
-        if (Op == "shr") {
-            // Pascal shifts the bits in; gdb would keep a negative number's sign.
+        if (Op == "shl" || Op == "shr") {
+            // A shift works on the operand's own bits, at least an Integer's 32.
+            std::string L = Operand(*E.Operands[0], false);
+            std::string R = Operand(*E.Operands[1]);
             TValueType T = TypeOf(*E.Operands[0], L);
             if (T.Kind != TType::Integer)
                 Fail(u"E2015 Operator not applicable to this operand type");
-            if (T.Signed)
-                return "((" + L + " and 0x" + Hex(Mask(T.Size)) + ") shr " + R + ")";
+            // Pascal shifts the bits in; gdb would keep a negative number's sign.
+            if (Op == "shr" && T.Signed)
+                return "((" + L + " and 0x" + Hex(Mask(std::max(T.Size, 4))) + ") shr " + R + ")";
+            return "(" + L + " " + Op + " " + R + ")";
         }
+        std::string L = Operand(*E.Operands[0]);
+        if ((Op == "and" || Op == "or") && FPurpose == TEvaluationPurpose::EvaluateModify &&
+            ChangesSomething(*E.Operands[1])) {
+            // Boolean and/or stop once the left operand decides ({$B-}): a call on the
+            // right runs only when the program's own evaluation would run it.
+            if (TypeOf(*E.Operands[0], L).Kind == TType::Boolean) {
+                bool Left = FScope.OrdinalOf(L) != 0;
+                if (Left == (Op == "or"))
+                    return Left ? "true" : "false";
+            }
+        }
+        std::string R = Operand(*E.Operands[1]);
         return "(" + L + " " + Op + " " + R + ")";
+    }
+
+    // Whether evaluating E would call or assign.
+    bool ChangesSomething(const TNode& E) {
+        try {
+            CheckChangesNothing(E);
+        } catch (const EExpressionError&) {
+            return true;
+        }
+        return false;
+    }
+
+    // A Currency is stored as ten-thousandths: what is assigned to one is scaled (and
+    // rounded as the program's own assignment rounds), unless it is a Currency too.
+    std::string Assignment(const TNode& E) {
+        const TNode& ValueNode = *E.Operands[1];
+        std::string Target = Emit(*E.Operands[0]);
+        std::string Value = Emit(ValueNode);
+        if (FScope.TypeOf(Target).Kind == TType::Currency &&
+            !(IsStored(ValueNode) && FScope.TypeOf(Value).Kind == TType::Currency))
+            Value = std::to_string(FScope.CurrencyOf(Value));
+        return FScope.Hold("(" + Target + " := " + Value + ")");
+    }
+
+    // An index is an ordinal: gdb would take a real number's integer part.
+    std::string Ordinal(const TNode& E) {
+        std::string X = Emit(E);
+        if (E.Kind == TKind::Integer)
+            return X;
+        // A type the debugger cannot tell is left to the ordinal question, which refuses
+        // what is no ordinal.
+        TValueType T = E.Kind == TKind::Float ? TValueType{TType::Float, "", 10} : FScope.TypeOf(X);
+        if (T.Kind != TType::Unknown && !IsOrdinal(T.Kind))
+            Fail(u"E2010 Incompatible types: 'Integer' and '" + Rtl::Utf8ToUtf16(SpelledType(T)) +
+                 u"'");
+        return X;
+    }
+
+    // A type as the compiler's messages name it.
+    static std::string SpelledType(const TValueType& T) {
+        switch (T.Kind) {
+        case TType::Float:
+            return T.Size == 4 ? "Single" : T.Size == 8 ? "Double" : "Extended";
+        case TType::Currency:
+            return "Currency";
+        case TType::AnsiString:
+            return T.Size == 2 ? "UnicodeString" : "AnsiString";
+        case TType::ShortString:
+            return "ShortString";
+        case TType::Pointer:
+        case TType::Class:
+            return !T.Name.empty() ? T.Name : "Pointer";
+        default:
+            return !T.Name.empty() ? T.Name : "untyped";
+        }
     }
 
     std::string Index(const TNode& E) {
         const TNode& BaseNode = *E.Operands[0];
         std::string Base = Emit(BaseNode);
-        std::string I = Emit(*E.Operands[1]);
+        std::string I = Ordinal(*E.Operands[1]);
         TValueType T = TypeOf(BaseNode, Base);
         auto Check = [&](std::int64_t Low, std::int64_t High) {
             std::int64_t V = FScope.OrdinalOf(I);
@@ -925,6 +981,9 @@ private:
         int Bits = 8 * std::min(T.Size, 8);
         if (Bits <= 0)
             Fail(u"E2008 Incompatible types");
+        // A subrange's own bounds (0..9), not its storage's.
+        if (T.Low != 0 || T.High != 0)
+            return std::to_string(High ? T.High : T.Low);
         if (!T.Signed)
             return High ? std::to_string(Mask(T.Size)) : "0";
         auto Max = static_cast<std::int64_t>(Mask(T.Size) >> 1);
@@ -935,13 +994,14 @@ private:
     }
 
     TExpressionScope& FScope;
+    TEvaluationPurpose FPurpose;
 };
 
 } // namespace
 
 std::string TranslateToGdb(const TPascalExpression& Expression, TExpressionScope& Scope,
                            TEvaluationPurpose Purpose) {
-    TTranslator T(Scope);
+    TTranslator T(Scope, Purpose);
     if (Purpose == TEvaluationPurpose::Watch)
         T.CheckChangesNothing(Expression);
     return T.Emit(Expression);

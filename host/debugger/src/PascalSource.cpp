@@ -12,6 +12,14 @@ std::string UpperCaseIdentifier(std::string_view Name) {
     return R;
 }
 
+std::string LowerCaseIdentifier(std::string_view Name) {
+    std::string R(Name);
+    for (char& C : R)
+        if (C >= 'A' && C <= 'Z')
+            C = static_cast<char>(C - 'A' + 'a');
+    return R;
+}
+
 namespace {
 
 // Object Pascal source as words (spelt as written), quoted texts (as one "'") and single

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
@@ -29,6 +30,9 @@ constexpr int HexDigitValue(char C) {
 
 // Value in upper-case digits without leading zeros ("0" for 0).
 void AppendHex(std::u16string& Out, std::uint64_t Value);
+void AppendHex(std::string& Out, std::uint64_t Value);
+// Each byte of Bytes as two upper-case digits ("41C3A9" for "Aé" in UTF-8).
+std::string HexOfBytes(std::string_view Bytes);
 
 } // namespace Debugger
 

@@ -87,7 +87,9 @@ struct TValueType {
     std::string Name; // the debug information's name ("LONGINT", "TFRUIT"), may be empty
     int Size = 0;     // in bytes; a string's or dynamic array's element size
     bool Signed = false;
-    std::int64_t Low = 0, High = 0; // a static array's bounds; an ordinal type's range
+    // A static array's bounds; a subrange's or enumeration's range (both 0 for a type
+    // that has the whole range of its storage).
+    std::int64_t Low = 0, High = 0;
 };
 
 class TExpressionScope {
@@ -103,6 +105,9 @@ public:
     virtual TValueType TypeOf(const std::string& GdbExpression) = 0;
     // An ordinal gdb expression's value.
     virtual std::int64_t OrdinalOf(const std::string& GdbExpression) = 0;
+    // A number's value as a Currency stores it, in ten-thousandths, rounded to even as
+    // the program's assignment rounds. EExpressionError beyond Currency's range.
+    virtual std::int64_t CurrencyOf(const std::string& GdbExpression) = 0;
     // The number stored just before the data that a pointer-valued gdb expression points
     // to (an AnsiString's length, a dynamic array's High); empty for nil.
     virtual std::optional<std::int64_t> StoredBefore(const std::string& GdbExpression) = 0;

@@ -21,6 +21,8 @@ constexpr bool IsIdentifierChar(char C) {
 }
 // An identifier's ASCII letters in upper case: Pascal's spelling-blind key.
 std::string UpperCaseIdentifier(std::string_view Name);
+// The same in lower case: how the evaluator's reserved words and intrinsics are known.
+std::string LowerCaseIdentifier(std::string_view Name);
 
 // The identifiers of Object Pascal source, by upper-case spelling, as first written.
 std::map<std::string, std::string> SourceIdentifiers(std::string_view Source);
