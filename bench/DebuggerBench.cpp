@@ -84,7 +84,7 @@ void BM_StopIdeWork(benchmark::State& State) {
     Debugger::TDisplayContext Context;
     Context.Names = &Names;
     Context.TypeOf = [&](const std::string& E) {
-        return Debugger::DeclaredTypeOf(Declarations, E);
+        return Debugger::DeclaredValueType(Debugger::DeclaredTypeOf(Declarations, E));
     };
     auto* Tree = Scene.Ide.WatchWindow()->WatchTree();
     for (auto _ : State) {

@@ -56,7 +56,9 @@ TEST_P(Displays, AsTheIdeShowsThem) {
     const auto& C = GetParam();
     TDisplayContext Context;
     Context.Names = &Names;
-    Context.TypeOf = [](const std::string& E) { return DeclaredTypeOf(Declarations, E); };
+    Context.TypeOf = [](const std::string& E) {
+        return DeclaredValueType(DeclaredTypeOf(Declarations, E));
+    };
     Context.IntegerSize = C.IntegerSize;
     EXPECT_EQ(GdbValueToDisplay(C.Gdb, C.Expression, Context, ParseDisplayModifier(C.Modifier)),
               C.Display);

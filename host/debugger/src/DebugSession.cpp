@@ -20,55 +20,6 @@ namespace Debugger {
 
 namespace {
 
-std::string Utf8(std::u16string_view S) {
-    return Rtl::Utf16ToUtf8(S);
-}
-
-// gdb writes a set's runs as ranges ("[FRAPPLE..FRCHERRY]"); the IDE names every member.
-std::string SetMembers(std::string_view Value, TGdbExpressionScope& Scope) {
-    if (Value.size() < 2 || Value.front() != '[' || Value.back() != ']')
-        return std::string(Value);
-    std::string R = "[";
-    std::string_view Items = Value.substr(1, Value.size() - 2);
-    for (std::size_t At = 0; At < Items.size();) {
-        std::size_t End = std::min(Items.find(", ", At), Items.size());
-        std::string_view Item = Items.substr(At, End - At);
-        At = End + 2;
-        std::size_t Range = Item.find("..");
-        std::vector<std::string> Run = {std::string(Item)};
-        if (Range != std::string_view::npos) {
-            std::string First(Item.substr(0, Range)), Last(Item.substr(Range + 2));
-            auto Members = Scope.MembersWith(First);
-            auto From = std::find(Members.begin(), Members.end(), First);
-            auto To = std::find(From, Members.end(), Last);
-            if (To == Members.end())
-                throw EExpressionError(u"The debugger cannot name the members of " +
-                                       Rtl::Utf8ToUtf16(Item));
-            Run.assign(From, To + 1);
-        }
-        for (const auto& M : Run)
-            R += (R.size() > 1 ? ", " : "") + M;
-    }
-    return R + "]";
-}
-
-// The base type name the display asks for, from the frame the program stopped in.
-std::string DisplayTypeName(const TValueType& T) {
-    using K = TValueType::TKind;
-    switch (T.Kind) {
-    case K::Float:
-        return T.Size == 4 ? "SINGLE" : T.Size == 8 ? "DOUBLE" : "EXTENDED";
-    case K::AnsiString:
-        return !T.Name.empty() ? T.Name : T.Size == 2 ? "UNICODESTRING" : "ANSISTRING";
-    case K::ShortString:
-        return "SHORTSTRING";
-    case K::Char:
-        return T.Size == 2 ? "WIDECHAR" : "CHAR";
-    default:
-        return T.Name;
-    }
-}
-
 // How far up the stack a stop outside the program's code looks for the program's line.
 constexpr int MaxFramesSearched = 64;
 // The call stack kept from a fault for its exception's stop.
@@ -423,77 +374,16 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluati
     if (Format.MemoryDump)
         return MemoryDumpOf(E,
                             [this](const std::string& Command) { return FGdb->Command(Command); });
-    auto Ask = [&](const std::string& What) {
-        return FGdb->Command(std::string("-data-evaluate-expression ") + QuoteMiCString(What));
-    };
     TDisplayContext Context;
     Context.DecimalSeparator = Rtl::FormatSettings().DecimalSeparator;
     Context.Names = &FNames;
-    // Types as the frame sees them: a local's own, not a global's of the same name.
+    // Types as the frame sees them come from gdb; only a gdb without Python leaves the
+    // display to the declarations.
     Context.TypeOf = [&](const std::string& Path) {
-        std::string Type;
-        try {
-            Type = DisplayTypeName(Scope.TypeOf(TranslateToGdb(
-                *ReadPascalExpression(Rtl::Utf8ToUtf16(Path)), Scope, TEvaluationPurpose::Watch)));
-        } catch (const EExpressionError&) {
-        }
-        return !Type.empty() ? Type : DeclaredTypeOf(FDeclarations, Path);
+        return Scope.HasPython() ? TValueType{}
+                                 : DeclaredValueType(DeclaredTypeOf(FDeclarations, Path));
     };
-    // What gdb prints otherwise than the program holds it.
-    std::string Value;
-    try {
-        TValueType T = Scope.TypeOf(E);
-        if (T.Kind == TValueType::TKind::Integer)
-            Context.IntegerSize = T.Size;
-        switch (T.Kind) {
-        case TValueType::TKind::Currency: {
-            TGdbAnswer A = Ask(E);
-            if (A.Failed())
-                return GdbErrorToDisplay(A.Error());
-            std::int64_t Stored = 0;
-            std::string V = A.Result.Results.Get("value");
-            auto [End, Ec] = std::from_chars(V.data(), V.data() + V.size(), Stored);
-            if (Ec == std::errc() && End == V.data() + V.size())
-                return CurrencyToDisplay(Stored, Context, Format);
-            Value = V;
-            break;
-        }
-        case TValueType::TKind::AnsiString:
-            Value = Scope.TextOf(E).value_or("");
-            break;
-        case TValueType::TKind::DynamicArray:
-            Value = Scope.ElementsOf(E).value_or("");
-            break;
-        case TValueType::TKind::Class: {
-            // An instance shows as its fields; gdb prints the reference.
-            TGdbAnswer A = Ask(E);
-            if (A.Failed())
-                return GdbErrorToDisplay(A.Error());
-            if (GdbAddressOf(A.Result.Results.Get("value")) == "0x0")
-                return u"nil";
-            E = "(" + E + ")^";
-            break;
-        }
-        case TValueType::TKind::Set: {
-            TGdbAnswer A = Ask(E);
-            if (A.Failed())
-                return GdbErrorToDisplay(A.Error());
-            Value = SetMembers(A.Result.Results.Get("value"), Scope);
-            break;
-        }
-        default:
-            break;
-        }
-    } catch (const EExpressionError& Error) {
-        return Error.Display();
-    }
-    if (Value.empty()) {
-        TGdbAnswer A = Ask(E);
-        if (A.Failed())
-            return GdbErrorToDisplay(A.Error());
-        Value = A.Result.Results.Get("value");
-    }
-    return GdbValueToDisplay(Value, Utf8(Name), Context, Format);
+    return ValueToDisplay(Scope, E, Context, Format);
 }
 
 } // namespace Debugger

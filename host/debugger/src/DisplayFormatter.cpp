@@ -3,6 +3,7 @@
 #include <Debugger/DebuggerNotation.h>
 #include <Debugger/GdbValueReader.h>
 #include <Debugger/HexDigits.h>
+#include <Debugger/MemoryDump.h>
 #include <Debugger/PascalSource.h>
 
 #include <Rtl/SysUtils.h>
@@ -110,13 +111,13 @@ int SignificantDigits(std::string_view S) {
     return N;
 }
 
-TFloatKind KindOfType(std::string_view Type, std::string_view Text) {
-    if (Type == "SINGLE" || Type == "FLOAT")
-        return TFloatKind::Single;
-    if (Type == "EXTENDED" || Type == "LONG DOUBLE" || Type == "CEXTENDED")
-        return TFloatKind::Extended;
-    if (!Type.empty())
-        return TFloatKind::Double;
+using TType = TValueType::TKind;
+
+TFloatKind KindOfType(const TValueType& Type, std::string_view Text) {
+    if (Type.Kind == TType::Float)
+        return Type.Size == 4   ? TFloatKind::Single
+               : Type.Size == 8 ? TFloatKind::Double
+                                : TFloatKind::Extended;
     // gdb prints a Single with 9 significant digits, a Double with up to 17 and an
     // Extended with more.
     int N = SignificantDigits(Text);
@@ -124,21 +125,32 @@ TFloatKind KindOfType(std::string_view Type, std::string_view Text) {
 }
 
 // Text of UTF-16 units: each code is a character of its own, not a byte of UTF-8.
-bool IsWideType(std::string_view Type) {
-    return Type == "UNICODESTRING" || Type == "WIDESTRING" || Type == "WIDECHAR" ||
-           Type == "PWIDECHAR" || Type == "UNICODECHAR" || Type == "PUNICODECHAR";
+bool IsWide(const TValueType& Type) {
+    if (Type.Kind == TType::Pointer)
+        return Type.Name == "PWIDECHAR" || Type.Name == "PUNICODECHAR";
+    return (Type.Kind == TType::AnsiString || Type.Kind == TType::Char) && Type.Size == 2;
 }
 
-bool IsStringType(std::string_view Type) {
-    return Type == "ANSISTRING" || Type == "UNICODESTRING" || Type == "WIDESTRING" ||
-           Type == "STRING" || Type == "SHORTSTRING" || Type.starts_with("ANSISTRING(") ||
-           Type == "RAWBYTESTRING" || Type == "UTF8STRING";
+bool IsString(const TValueType& Type) {
+    return Type.Kind == TType::AnsiString || Type.Kind == TType::ShortString;
 }
+
+std::optional<std::uint32_t> CodeOf(std::string_view Item) {
+    auto V = ReadGdbValue(Item);
+    if (!V || (V->Kind != TGdbValue::TKind::Text && V->Kind != TGdbValue::TKind::Char) ||
+        V->Codes.size() != 1)
+        return std::nullopt;
+    return V->Codes[0] & ~TGdbValue::WideCode;
+}
+
+// A set's members at most: a set holds no more than 256.
+constexpr long long MaxSetMembers = 256;
 
 class TFormatter {
 public:
-    TFormatter(const TDisplayContext& Context, const TDisplayFormat& Format)
-        : FContext(Context), FFormat(Format) {}
+    // Source may be null: then only the context tells types.
+    TFormatter(const TDisplayContext& Context, const TDisplayFormat& Format, TValueSource* Source)
+        : FContext(Context), FFormat(Format), FSource(Source) {}
 
     std::u16string Node(const TGdbValue& N, const std::string& Path, bool TopLevel) {
         switch (N.Kind) {
@@ -159,7 +171,19 @@ public:
     }
 
 private:
-    std::string TypeOf(const std::string& Path) {
+    TValueType TypeOf(const std::string& Path) {
+        if (Path.empty())
+            return {};
+        if (FSource != nullptr) {
+            try {
+                TValueType T = FSource->TypeOf(Path);
+                if (T.Kind != TType::Unknown)
+                    return T;
+            } catch (const std::exception&) {
+                // The debugger said no: no guess from elsewhere.
+                return {};
+            }
+        }
         if (!FContext.TypeOf)
             return {};
         try {
@@ -196,7 +220,7 @@ private:
     // Quoted runs come from gdb as UTF-8 whatever the type; codes are bytes of a byte
     // string, and UTF-16 units of a wide one.
     std::vector<TNotationChar> Chars(const TGdbValue& N, const std::string& Path) {
-        if (Path.empty() || !IsWideType(TypeOf(Path)))
+        if (!IsWide(TypeOf(Path)))
             return Decode(N.Codes);
         std::vector<TNotationChar> R;
         std::vector<std::uint32_t> Run;
@@ -221,7 +245,7 @@ private:
         auto Address = Unsigned(N.Scalar, 16).value_or(0);
         if (Address == 0) {
             // A nil string is the empty string.
-            if (!Path.empty() && IsStringType(TypeOf(Path)))
+            if (IsString(TypeOf(Path)))
                 return u"''";
             return u"nil";
         }
@@ -245,6 +269,8 @@ private:
             if (AllChars)
                 return QuoteNotationChars(Decode(Codes)) + (N.Truncated ? u"..." : u"");
         }
+        // Every element has the type of the first: its path has the array's first index.
+        std::string ElementPath = Record || Path.empty() ? std::string() : ElementOf(Path);
         std::u16string R = u"(";
         int Index = 0;
         for (const auto& [Name, Item] : N.Items) {
@@ -252,13 +278,20 @@ private:
                 R += Record ? u"; " : u", ";
             std::string ItemPath = Path.empty() ? std::string()
                                    : Record     ? Path + "." + Name
-                                                : Path + "[" + std::to_string(Index) + "]";
+                                                : ElementPath;
             if (Record)
                 R += Wide(NameOf(Name)) + u": ";
             R += Node(Item, ItemPath, false);
             ++Index;
         }
         return R + (N.Truncated ? u"...)" : u")");
+    }
+
+    std::string ElementOf(const std::string& Path) {
+        TValueType T = TypeOf(Path);
+        if (T.Kind == TType::DynamicArray)
+            return Path + "^[0]";
+        return Path + "[" + std::to_string(T.Kind == TType::StaticArray ? T.Low : 0) + "]";
     }
 
     std::string NameOf(const std::string& Name) const {
@@ -278,8 +311,12 @@ private:
         // gdb prints a float's negative zero as "-0"; the integer has none.
         if (S == "-0")
             return u"-0";
-        if (auto V = ParseInteger(S))
+        if (auto V = ParseInteger(S)) {
+            // A Currency is stored as an Int64 of ten-thousandths.
+            if (TypeOf(Path).Kind == TType::Currency)
+                return CurrencyToDisplay(*V, FContext, FFormat);
             return Integer(*V, TopLevel);
+        }
         if (auto U = Unsigned(S)) {
             if (FFormat.Radix == TDisplayFormat::TRadix::Hexadecimal) {
                 std::u16string R = u"$";
@@ -289,8 +326,7 @@ private:
             return Wide(S);
         }
         if (LooksFloat(S)) {
-            // Only the top level is asked: gdb's type printer fails on some aggregates.
-            TFloatKind Kind = KindOfType(TopLevel && !Path.empty() ? TypeOf(Path) : "", S);
+            TFloatKind Kind = KindOfType(TypeOf(Path), S);
             long double V = 0;
             if (S.find("inf") != std::string::npos)
                 V = S[0] == '-' ? -HUGE_VALL : HUGE_VALL;
@@ -300,18 +336,8 @@ private:
                 V = std::strtold(S.c_str(), nullptr);
             return FormatDebuggerFloat(V, Kind, FContext.DecimalSeparator, FFormat.Digits);
         }
-        if (S.size() >= 2 && S.front() == '[' && S.back() == ']') {
-            std::u16string R = u"[";
-            std::string_view Items = std::string_view(S).substr(1, S.size() - 2);
-            for (std::size_t At = 0; At < Items.size();) {
-                std::size_t End = std::min(Items.find(", ", At), Items.size());
-                if (At > 0)
-                    R += u", ";
-                R += Wide(NameOf(std::string(Items.substr(At, End - At))));
-                At = End + 2;
-            }
-            return R + u"]";
-        }
+        if (S.size() >= 2 && S.front() == '[' && S.back() == ']')
+            return Set(std::string_view(S).substr(1, S.size() - 2));
         if (IsIdentifierStart(S[0])) {
             bool Ident = true;
             for (char C : S)
@@ -322,8 +348,57 @@ private:
         return Wide(S);
     }
 
+    // gdb writes a set's runs as ranges ("[FRAPPLE..FRCHERRY]", "[1..5, 9]",
+    // "['a'..'e']"); the IDE names every member.
+    std::u16string Set(std::string_view Items) {
+        std::vector<std::u16string> Members;
+        for (std::size_t At = 0; At < Items.size();) {
+            std::size_t End = std::min(Items.find(", ", At), Items.size());
+            std::string_view Item = Items.substr(At, End - At);
+            At = End + 2;
+            std::size_t Range = Item.find("..");
+            if (Range == std::string_view::npos) {
+                Members.push_back(Member(Item));
+                continue;
+            }
+            std::string_view First = Item.substr(0, Range), Last = Item.substr(Range + 2);
+            auto FromNumber = ParseInteger(First), ToNumber = ParseInteger(Last);
+            auto FromCode = CodeOf(First), ToCode = CodeOf(Last);
+            if (FromNumber && ToNumber && *ToNumber - *FromNumber < MaxSetMembers) {
+                for (long long V = *FromNumber; V <= *ToNumber; ++V)
+                    Members.push_back(Wide(std::to_string(V)));
+            } else if (FromCode && ToCode && *ToCode - *FromCode < MaxSetMembers) {
+                for (std::uint32_t C = *FromCode; C <= *ToCode; ++C)
+                    Members.push_back(QuoteNotationChars({{C, false}}));
+            } else {
+                std::vector<std::string> Enumeration;
+                if (FSource != nullptr)
+                    Enumeration = FSource->MembersWith(std::string(First));
+                auto From = std::find(Enumeration.begin(), Enumeration.end(), First);
+                auto To = std::find(From, Enumeration.end(), Last);
+                if (To == Enumeration.end())
+                    throw EExpressionError(u"The debugger cannot name the members of " +
+                                           Wide(Item));
+                for (auto It = From; It != To + 1; ++It)
+                    Members.push_back(Wide(NameOf(*It)));
+            }
+        }
+        std::u16string R = u"[";
+        for (std::size_t I = 0; I < Members.size(); ++I)
+            R += (I > 0 ? u", " : u"") + Members[I];
+        return R + u"]";
+    }
+
+    // One member as gdb writes it: a number, a character, an enumeration's member.
+    std::u16string Member(std::string_view Item) {
+        if (auto Code = CodeOf(Item))
+            return QuoteNotationChars({{*Code, false}});
+        return Wide(NameOf(std::string(Item)));
+    }
+
     const TDisplayContext& FContext;
     const TDisplayFormat& FFormat;
+    TValueSource* FSource; // the caller's, for one display
 };
 
 } // namespace
@@ -333,8 +408,86 @@ std::u16string GdbValueToDisplay(std::string_view Value, const std::string& Expr
     auto Read = ReadGdbValue(Value);
     if (!Read)
         return Wide(Value);
-    TFormatter Formatter(Context, Format);
-    return Formatter.Node(*Read, Expression, true);
+    TFormatter Formatter(Context, Format, nullptr);
+    try {
+        return Formatter.Node(*Read, Expression, true);
+    } catch (const EExpressionError& Error) {
+        return Error.Display();
+    }
+}
+
+std::u16string ValueToDisplay(TValueSource& Source, const std::string& Expression,
+                              const TDisplayContext& Context, const TDisplayFormat& Format) {
+    try {
+        std::string E = Expression;
+        TValueType T = Source.TypeOf(E);
+        TDisplayContext Sized = Context;
+        if (T.Kind == TType::Integer)
+            Sized.IntegerSize = T.Size;
+        std::optional<TGdbValue> Value;
+        std::string Text;
+        // What gdb prints otherwise than the program holds it.
+        switch (T.Kind) {
+        case TType::AnsiString:
+            Value = Source.TextOf(E);
+            break;
+        case TType::DynamicArray:
+            if (auto Elements = Source.ElementsOf(E)) {
+                Text = *Elements;
+                Value = ReadGdbValue(Text);
+            }
+            break;
+        case TType::Class:
+            // An instance shows as its fields; gdb prints the reference.
+            if (GdbAddressOf(Source.ValueOf(E)) == "0x0")
+                return u"nil";
+            E = "(" + E + ")^";
+            break;
+        default:
+            break;
+        }
+        if (!Value && Text.empty()) {
+            Text = Source.ValueOf(E);
+            Value = ReadGdbValue(Text);
+        }
+        if (!Value)
+            return Wide(Text);
+        TFormatter Formatter(Sized, Format, &Source);
+        return Formatter.Node(*Value, E, true);
+    } catch (const EExpressionError& Error) {
+        return Error.Display();
+    }
+}
+
+TValueType DeclaredValueType(std::string_view Name) {
+    static const std::pair<std::string_view, TValueType> Known[] = {
+        {"SINGLE", {TType::Float, "SINGLE", 4}},
+        {"DOUBLE", {TType::Float, "DOUBLE", 8}},
+        {"REAL", {TType::Float, "DOUBLE", 8}},
+        {"TDATETIME", {TType::Float, "DOUBLE", 8}},
+        {"EXTENDED", {TType::Float, "EXTENDED", 10}},
+        {"CURRENCY", {TType::Currency, "CURRENCY", 8, true}},
+        {"STRING", {TType::AnsiString, "ANSISTRING", 1}},
+        {"ANSISTRING", {TType::AnsiString, "ANSISTRING", 1}},
+        {"RAWBYTESTRING", {TType::AnsiString, "RAWBYTESTRING", 1}},
+        {"UTF8STRING", {TType::AnsiString, "UTF8STRING", 1}},
+        {"UNICODESTRING", {TType::AnsiString, "UNICODESTRING", 2}},
+        {"WIDESTRING", {TType::AnsiString, "WIDESTRING", 2}},
+        {"SHORTSTRING", {TType::ShortString, "SHORTSTRING", 256}},
+        {"CHAR", {TType::Char, "CHAR", 1}},
+        {"ANSICHAR", {TType::Char, "CHAR", 1}},
+        {"WIDECHAR", {TType::Char, "WIDECHAR", 2}},
+        {"UNICODECHAR", {TType::Char, "WIDECHAR", 2}},
+        {"PWIDECHAR", {TType::Pointer, "PWIDECHAR", 8}},
+        {"PUNICODECHAR", {TType::Pointer, "PUNICODECHAR", 8}},
+    };
+    std::string U = UpperCaseIdentifier(Name);
+    for (const auto& [KnownName, Type] : Known)
+        if (U == KnownName)
+            return Type;
+    if (U.starts_with("ANSISTRING("))
+        return {TType::AnsiString, U, 1};
+    return {TType::Unknown, U};
 }
 
 std::u16string CurrencyToDisplay(std::int64_t Stored, const TDisplayContext& Context,

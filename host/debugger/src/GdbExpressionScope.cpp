@@ -424,7 +424,14 @@ std::string TGdbExpressionScope::Hold(const std::string& GdbExpression) {
     return Name;
 }
 
-std::optional<std::string> TGdbExpressionScope::TextOf(const std::string& GdbExpression) {
+std::string TGdbExpressionScope::ValueOf(const std::string& GdbExpression) {
+    TGdbAnswer A = FGdb.Command("-data-evaluate-expression " + QuoteMiCString(GdbExpression));
+    if (A.Failed())
+        throw EExpressionError(GdbErrorToDisplay(A.Error()));
+    return A.Result.Results.Get("value");
+}
+
+std::optional<TGdbValue> TGdbExpressionScope::TextOf(const std::string& GdbExpression) {
     auto A = Ask("lvx_chars", GdbExpression);
     if (!A)
         return std::nullopt;
@@ -434,40 +441,19 @@ std::optional<std::string> TGdbExpressionScope::TextOf(const std::string& GdbExp
     std::int64_t Length = Integer(F[0]).value_or(0);
     std::int64_t Size = Integer(F[1]).value_or(1);
     const std::string& Hex = F[2];
-    // gdb's own notation, which the display reads: printable ASCII quoted, every other
-    // byte of a byte string quoted too (as UTF-8 it is read back), a wide string's other
-    // units as #codes.
-    std::string R;
-    bool Open = false;
+    // As gdb's notation reads: a byte string's bytes (UTF-8 or not, the display decides),
+    // a wide string's units, its codes beyond ASCII marked as no bytes of UTF-8.
+    TGdbValue R;
+    R.Kind = TGdbValue::TKind::Text;
+    R.Truncated = Length > 4096;
     std::size_t Step = static_cast<std::size_t>(Size) * 2;
     for (std::size_t I = 0; Step > 0 && I + Step <= Hex.size(); I += Step) {
         std::uint32_t Code = 0;
-        for (std::size_t B = Step; B >= 2; B -= 2) {
-            unsigned Byte = 0;
-            std::from_chars(Hex.data() + I + B - 2, Hex.data() + I + B, Byte, 16);
-            Code = (Code << 8) | Byte;
-        }
-        bool Quoted = (Code >= 0x20 && Code < 0x7F) || (Size == 1 && Code >= 0x80);
-        if (Quoted) {
-            if (!Open)
-                R += '\'';
-            Open = true;
-            R += static_cast<char>(Code);
-            if (Code == '\'')
-                R += '\'';
-            continue;
-        }
-        if (Open)
-            R += '\'';
-        Open = false;
-        R.append("#").append(std::to_string(Code));
+        for (std::size_t B = Step; B >= 2; B -= 2)
+            Code = (Code << 8) | static_cast<std::uint32_t>(HexDigitValue(Hex[I + B - 2]) * 16 +
+                                                            HexDigitValue(Hex[I + B - 1]));
+        R.Codes.push_back(Size == 1 || Code < 0x80 ? Code : Code | TGdbValue::WideCode);
     }
-    if (Open)
-        R += '\'';
-    if (R.empty())
-        R = "''";
-    if (Length > 4096)
-        R += "...";
     return R;
 }
 

@@ -4,6 +4,7 @@
 // Free Pascal's unnamed array types (ptype, whatis, -var-create, the --simple-values
 // lists); the Python API walks the same types without printing them.
 
+#include <Debugger/DisplayFormatter.h>
 #include <Debugger/GdbSession.h>
 #include <Debugger/PascalExpression.h>
 
@@ -12,7 +13,8 @@
 
 namespace Debugger {
 
-class TGdbExpressionScope : public TExpressionScope {
+// What the translation and the display ask of the program, for one evaluation.
+class TGdbExpressionScope : public TExpressionScope, public TValueSource {
 public:
     // Gdb is the session's; it outlives this scope, which lives for one evaluation.
     // Installed says whether the helpers are in this gdb already, and is set once they are.
@@ -21,19 +23,19 @@ public:
     TNameKind KindOf(const std::string& Name) override;
     // A nested routine's enclosing routines' variables come before the globals.
     std::string ValueName(const std::string& Name) override;
+    // The translation's question and the display's.
     TValueType TypeOf(const std::string& GdbExpression) override;
     std::int64_t OrdinalOf(const std::string& GdbExpression) override;
     std::int64_t CurrencyOf(const std::string& GdbExpression) override;
     std::optional<std::int64_t> StoredBefore(const std::string& GdbExpression) override;
     std::string Hold(const std::string& GdbExpression) override;
 
-    // A string's whole text by its stored length, in gdb's notation ('a'#0'b'); gdb's own
-    // print stops at a NUL.
-    std::optional<std::string> TextOf(const std::string& GdbExpression);
-    // A dynamic array's elements in gdb's notation ({1, 2}); gdb prints only the pointer.
-    std::optional<std::string> ElementsOf(const std::string& GdbExpression);
-    // The members of the enumeration that Member belongs to, in order.
-    std::vector<std::string> MembersWith(const std::string& Member);
+    std::string ValueOf(const std::string& GdbExpression) override;
+    std::optional<TGdbValue> TextOf(const std::string& GdbExpression) override;
+    std::optional<std::string> ElementsOf(const std::string& GdbExpression) override;
+    std::vector<std::string> MembersWith(const std::string& Member) override;
+    // Whether gdb answers the helpers; known once one was asked.
+    bool HasPython() const { return !FNoPython; }
 
 private:
     // The answer of a helper: nothing when gdb has no Python; EExpressionError for an

@@ -2,15 +2,21 @@
 // The IDE debugger's display of a value, made from what gdb prints for it: strings in
 // source notation, floats as the shortest decimal with the regional separator,
 // True/False, enumerations by name, nil or $HEX pointers, records (F: v; ...), arrays
-// (v, ...), as the display modifiers ask. Pure functions.
+// (v, ...), Currency with its decimals and sets by their members wherever they are, as
+// the display modifiers ask. GdbValueToDisplay is a pure function; ValueToDisplay asks
+// what gdb's text does not tell through a seam that tests answer without gdb.
 
 #include <Debugger/DisplayModifiers.h>
+#include <Debugger/GdbValueReader.h>
+#include <Debugger/PascalExpression.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
@@ -22,10 +28,11 @@ struct TDisplayContext {
     // Names as the program's source writes them, by upper-case spelling, since gdb
     // reports Free Pascal's identifiers in upper case. May be null.
     const std::map<std::string, std::string>* Names = nullptr;
-    // The base type name of an expression (e.g. "ANSISTRING", "DOUBLE"), asked only for
-    // values that gdb prints alike for different types: nil pointers and floats. May
-    // be empty; then the value's own shape decides.
-    std::function<std::string(const std::string& Expression)> TypeOf;
+    // The type of an expression, asked for values that gdb prints alike for different
+    // types: nil pointers, texts, integers (a Currency is one) and floats. The
+    // expression of an element is its array's with the array's first index. May be
+    // empty, and may answer TKind::Unknown; then the value's own shape decides.
+    std::function<TValueType(const std::string& Expression)> TypeOf;
     // The bytes of the value when it is an integer, 0 when unknown: ,X shows a negative
     // one as the bits it is stored in (-7 is $F9 in a ShortInt, $FFFFFFFFFFFFFFF9 in an
     // Int64); without it, and in records and arrays, as 32 bits or, below -2^31, 64.
@@ -42,6 +49,34 @@ std::u16string GdbValueToDisplay(std::string_view Value, const std::string& Expr
 // apply to it.
 std::u16string CurrencyToDisplay(std::int64_t Stored, const TDisplayContext& Context,
                                  const TDisplayFormat& Format = {});
+// What the display asks of the program about a value, by gdb expression: the session
+// answers through gdb.
+class TValueSource {
+public:
+    virtual ~TValueSource() = default;
+    // TKind::Unknown when the debugger cannot tell; EExpressionError for gdb's error.
+    virtual TValueType TypeOf(const std::string& Expression) = 0;
+    // gdb's text of the value; EExpressionError with its display when gdb has none.
+    virtual std::string ValueOf(const std::string& Expression) = 0;
+    // A string's whole text by its stored length (gdb's own print stops at a NUL);
+    // nothing when the debugger cannot read it.
+    virtual std::optional<TGdbValue> TextOf(const std::string& Expression) = 0;
+    // A dynamic array's elements in gdb's notation ({1, 2}); gdb prints the pointer.
+    virtual std::optional<std::string> ElementsOf(const std::string& Expression) = 0;
+    // The members of the enumeration that Member belongs to, in order.
+    virtual std::vector<std::string> MembersWith(const std::string& Member) = 0;
+};
+
+// The display of the value of gdb expression Expression, each part of it by its type:
+// a string by its stored length, a dynamic array's elements, a class instance's fields
+// (nil when unassigned), sets by every member, Currency scaled. Context.TypeOf answers
+// only where Source cannot tell (TKind::Unknown without an error). An error as the IDE
+// shows it.
+std::u16string ValueToDisplay(TValueSource& Source, const std::string& Expression,
+                              const TDisplayContext& Context, const TDisplayFormat& Format = {});
+// What a declared type's name tells the display (SINGLE is a 4-byte float, WIDESTRING a
+// string of 2-byte units); TKind::Unknown for the names it does not know.
+TValueType DeclaredValueType(std::string_view Name);
 // gdb's error message as the IDE shows it ("E2003 Undeclared identifier: 'X'").
 std::u16string GdbErrorToDisplay(std::string_view Message);
 // The IDE's display when there is no process to ask.
