@@ -290,7 +290,22 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"Shape,F3", u"(Width: 3; Height: 4; Name: 'sq')"}, std::pair{"NoShape,X", u"nil"},
         std::pair{"NoShape,M", u"00 00 00 00 00 00 00 00"}, std::pair{"Dyn,X", u"($64, $C8, $12C)"},
         std::pair{"Dyn,S", u"(100, 200, 300)"}, std::pair{"Dyn,D", u"(100, 200, 300)"},
-        std::pair{"NoDyn,X", u"()"}, std::pair{"Zero,X", u"-0"}),
+        std::pair{"NoDyn,X", u"()"}, std::pair{"Zero,X", u"-0"},
+        // Pascal's rules where gdb's are C's.
+        std::pair{"High(TDigit)", u"9"}, std::pair{"High(Digit)", u"9"},
+        std::pair{"Low(Month)", u"1"}, std::pair{"High(TMonth)", u"12"},
+        std::pair{"Sm shr 4", u"268435455"}, std::pair{"-C", u"-5"}, std::pair{"C - 6", u"-1"},
+        std::pair{"C * 2 < 0", u"False"}, std::pair{"not C", u"4294967290"},
+        std::pair{"'a'", u"'a'"}, std::pair{"Ord('a')", u"97"},
+        std::pair{"Arr[1.5]", u"E2010 Incompatible types: 'Integer' and 'Extended'"},
+        std::pair{"Arr[Total]", u"E2010 Incompatible types: 'Integer' and 'Double'"},
+        // Currency and sets wherever they are; a typed pointer to an object.
+        std::pair{"Account", u"(Amount: 1.5; Rate: 0.25)"},
+        std::pair{"Account.Amount", u"1.5"}, std::pair{"Prices", u"(1.25, 2)"},
+        std::pair{"Prices[2]", u"2"}, std::pair{"Prices,X", u"($30D4, $4E20)"},
+        std::pair{"Small", u"[1, 2, 3, 4, 5, 9]"},
+        std::pair{"Letters", u"['a', 'b', 'c', 'd', 'e', 'x']"}, std::pair{"PB^", u"(W: 3)"},
+        std::pair{"PB = @Box", u"True"}),
     [](const auto& Info) {
         std::string N = Info.param.first;
         for (char& C : N)
@@ -430,6 +445,33 @@ TEST_F(Engine, WatchesChangeNothingTheDialogMay) {
     Ide->RefreshWatches();
     EXPECT_EQ(Ide->WatchTexts().TextOf(u"Calls"), u"4");
     EXPECT_EQ(Ide->WatchTexts().TextOf(u"I"), u"5");
+    // Boolean and/or stop once the left operand decides: the call on the right does not
+    // run then.
+    EXPECT_EQ(Ide->Evaluate(u"(I > 10) and (Fact(3) > 0)"), u"False");
+    EXPECT_EQ(Ide->Evaluate(u"(I > 1) or (Fact(3) > 0)"), u"True");
+    EXPECT_EQ(S.Evaluate(u"Calls"), u"4");
+    EXPECT_EQ(Ide->Evaluate(u"(I > 1) and (Fact(1) > 0)"), u"True");
+    EXPECT_EQ(S.Evaluate(u"Calls"), u"5");
+    // An assignment to a Currency stores ten-thousandths.
+    EXPECT_EQ(Ide->Evaluate(u"Price := 5"), u"5");
+    EXPECT_EQ(S.Evaluate(u"Price"), u"5");
+    EXPECT_EQ(Ide->Evaluate(u"Price := Price * 2.5"), u"12.5");
+    EXPECT_EQ(Ide->Evaluate(u"Price := I"), u"5");
+    EXPECT_EQ(S.Evaluate(u"Price,X"), u"$C350");
+}
+
+// A typed pointer to an old-style object is a pointer, not a class reference.
+TEST_F(Engine, APointerToAnObjectIsAPointer) {
+    auto& S = Start("Expressions.pas");
+    S.Break(std::to_string(LineOf("Expressions.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    EXPECT_TRUE(S.Evaluate(u"PB").starts_with(u"$")) << Rtl::Utf16ToUtf8(S.Evaluate(u"PB"));
+    // A chain far longer than a person writes is an error, not a crash.
+    std::u16string Chain = u"I";
+    for (int K = 0; K < 20000; ++K)
+        Chain += u" + 1";
+    EXPECT_EQ(S.Evaluate(Chain), u"Expression too complicated");
 }
 
 TEST_F(Engine, StopsStepsAndEnds) {

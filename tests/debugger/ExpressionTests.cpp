@@ -71,6 +71,8 @@ private:
             {"FR", TNameKind::Value},     {"PC", TNameKind::Value},
             {"R", TNameKind::Value},      {"P", TNameKind::Value},
             {"D", TNameKind::Value},      {"ONFIRE", TNameKind::Value},
+            {"SM", TNameKind::Value},     {"C", TNameKind::Value},
+            {"CUR", TNameKind::Value},    {"TDIGIT", TNameKind::Type},
             {"FACT", TNameKind::Routine}, {"NOW", TNameKind::Routine},
             {"TFRUIT", TNameKind::Type},  {"LONGINT", TNameKind::Type},
             {"BYTE", TNameKind::Type},    {"TREC", TNameKind::Type},
@@ -106,12 +108,16 @@ private:
             {"R", {K::Record, "TREC", 8}},
             {"P", {K::Pointer, "PREC", 8}},
             {"D", {K::Float, "DOUBLE", 8}},
+            {"SM", {K::Integer, "SMALLINT", 2, true}},
+            {"C", {K::Integer, "LONGWORD", 4, false}},
+            {"CUR", {K::Currency, "CURRENCY", 8, true}},
+            {"TDIGIT(0)", {K::Integer, "TDIGIT", 1, false, 0, 9}},
         };
         return T;
     }
     static const std::map<std::string, std::int64_t>& Ordinals() {
         static const std::map<std::string, std::int64_t> O = {
-            {"I", 1}, {"J", 2}, {"(I + 1)", 2}, {"(J + 5)", 7}, {"FR", 1}};
+            {"I", 1}, {"J", 2}, {"(I + 1)", 2}, {"(J + 5)", 7}, {"FR", 1}, {"(I > J)", 0}};
         return O;
     }
 };
@@ -186,8 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"DisplayModifierLeftOver", u"I,X", "E2066 Missing operator or semicolon"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-// Deep nesting is an error, not a stack overflow.
+// Deep nesting and long chains are an error, not a stack overflow in a later walk.
 TEST(ReadsDeep, NestingHasALimit) {
+    auto Chain = [](std::u16string_view Start, std::u16string_view Step) {
+        std::u16string R(Start);
+        for (int I = 0; I < 20000; ++I)
+            R += Step;
+        return R;
+    };
+    for (const auto& Long : {Chain(u"1", u"+1"), Chain(u"1", u" * 2"), Chain(u"P", u"^"),
+                             Chain(u"A", u"[1]"), Chain(u"A", u".B"), Chain(u"F", u"(1)")}) {
+        try {
+            ReadPascalExpression(Long);
+            ADD_FAILURE() << "read " << Rtl::Utf16ToUtf8(Long.substr(0, 20));
+        } catch (const EExpressionError& E) {
+            EXPECT_EQ(E.Display(), u"Expression too complicated");
+        }
+    }
+    EXPECT_NO_THROW(ReadPascalExpression(Chain(u"1", u"+1").substr(0, 401)));
     std::u16string Deep(10000, u'(');
     EXPECT_THROW(ReadPascalExpression(Deep + u"1"), EExpressionError);
     std::u16string Nots;
@@ -268,6 +290,20 @@ INSTANTIATE_TEST_SUITE_P(
         TTranslationCase{"ShrOfSigned", u"I shr 1", "((I and 0xFFFFFFFF) shr 1)"},
         TTranslationCase{"ShrOfInt64", u"Big shr 1", "((Big and 0xFFFFFFFFFFFFFFFF) shr 1)"},
         TTranslationCase{"ShrOfUnsigned", u"B shr 1", "(B shr 1)"},
+        // Pascal widens a SmallInt to an Integer before it shifts.
+        TTranslationCase{"ShrOfSmallInt", u"Sm shr 4", "((Sm and 0xFFFFFFFF) shr 4)"},
+        // An unsigned operand narrower than 64 bits computes as an Int64.
+        TTranslationCase{"UnsignedNegated", u"-C", "(-long(C))"},
+        TTranslationCase{"UnsignedMinus", u"C - 6", "(long(C) - 6)"},
+        TTranslationCase{"UnsignedCompared", u"C < I", "(long(C) < I)"},
+        TTranslationCase{"UnsignedNotKeepsItsBits", u"not C", "(C xor 0xFFFFFFFF)"},
+        TTranslationCase{"HighOfSubrange", u"High(TDigit)", "9"},
+        TTranslationCase{"IndexByReal", u"Arr[1.5]",
+                         "E2010 Incompatible types: 'Integer' and 'Extended'"},
+        TTranslationCase{"IndexByDouble", u"Arr[D]",
+                         "E2010 Incompatible types: 'Integer' and 'Double'"},
+        TTranslationCase{"CurrencyAssigned", u"Cur := 5", "$1", Dialog},
+        TTranslationCase{"CurrencyInArithmetic", u"Cur * 2", "((Cur / 10000.0) * 2)"},
         TTranslationCase{"ShlStays", u"I shl 2", "(I shl 2)"},
         TTranslationCase{"FieldsAndPointers", u"P^.A + R.B", "(P^.A + R.B)"},
         TTranslationCase{"AddressOf", u"@I", "(@I)"},
@@ -346,6 +382,27 @@ TEST(DialogCalls, RunOnceInOrder) {
                              TEvaluationPurpose::EvaluateModify),
               "$2");
     EXPECT_EQ(AssignScope.Held, (std::vector<std::string>{"Fact(2)", "(I := $1)"}));
+    // A Currency is given ten-thousandths.
+    TFakeScope CurrencyScope;
+    TranslateToGdb(*ReadPascalExpression(u"Cur := I + 1"), CurrencyScope,
+                   TEvaluationPurpose::EvaluateModify);
+    EXPECT_EQ(CurrencyScope.Held, (std::vector<std::string>{"(Cur := 20000)"}));
+}
+
+// Boolean and/or stop once the left operand decides: the call on the right is not held.
+TEST(DialogCalls, ShortCircuit) {
+    TFakeScope Scope;
+    EXPECT_EQ(TranslateToGdb(*ReadPascalExpression(u"(I > J) and (Fact(1) > 0)"), Scope,
+                             TEvaluationPurpose::EvaluateModify),
+              "false");
+    EXPECT_EQ(TranslateToGdb(*ReadPascalExpression(u"(I > J) or (Fact(1) > 0)"), Scope,
+                             TEvaluationPurpose::EvaluateModify),
+              "((I > J) or ($1 > 0))");
+    EXPECT_EQ(Scope.Held, (std::vector<std::string>{"Fact(1)"}));
+    // Integers' and/or are bitwise: both operands are evaluated.
+    EXPECT_EQ(TranslateToGdb(*ReadPascalExpression(u"J and Fact(1)"), Scope,
+                             TEvaluationPurpose::EvaluateModify),
+              "(J and $2)");
 }
 
 // A watch's refusal comes before anything of the program is read.

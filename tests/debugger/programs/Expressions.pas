@@ -13,6 +13,20 @@ type
     Width, Height: Integer;
     Name: string;
   end;
+  TDigit = 0..9;
+  TMonth = 1..12;
+  TSmallSet = set of 0..15;
+  TCharSet = set of Char;
+  TAccount = record
+    Amount: Currency;
+    Rate: Double;
+  end;
+  TBox = object
+    W: Integer;
+    constructor Init;
+    procedure Show; virtual;
+  end;
+  PBox = ^TBox;
 
 var
   Grid: array[0..1, 0..2] of Integer;
@@ -37,6 +51,26 @@ var
   Zero: Double;
   Shape, NoShape: TShape;
   Total: Double;
+  Digit: TDigit;
+  Month: TMonth;
+  Sm: SmallInt;
+  C: Cardinal;
+  Account: TAccount;
+  Prices: array[1..2] of Currency;
+  Small: TSmallSet;
+  Letters: TCharSet;
+  Box: TBox;
+  PB: PBox;
+
+constructor TBox.Init;
+begin
+  W := 3;
+end;
+
+procedure TBox.Show;
+begin
+  WriteLn(W);
+end;
 
 function Fact(N: Integer): Integer;
 begin
@@ -91,6 +125,18 @@ begin
   Shape.Name := 'sq';
   NoShape := nil;
   Total := 2.5;
+  Digit := 7;
+  Month := 3;
+  Sm := -1;
+  C := 5;
+  Account.Amount := 1.5;
+  Account.Rate := 0.25;
+  Prices[1] := 1.25;
+  Prices[2] := 2;
+  Small := [1, 2, 3, 4, 5, 9];
+  Letters := ['a'..'e', 'x'];
+  Box.Init;
+  PB := @Box;
 end;
 
 { Its own Total, not the global one. }
