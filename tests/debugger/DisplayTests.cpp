@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 
 using namespace Debugger;
@@ -191,6 +193,106 @@ INSTANTIATE_TEST_SUITE_P(
                     TCurrencyCase{"DecimalIsItsValue", 123456, u"D", u"12.3456"},
                     TCurrencyCase{"CharacterDoesNotApply", 650000, u"C", u"65"},
                     TCurrencyCase{"StringDoesNotApply", 650000, u"S", u"65"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The display of a whole value, each part asked about as the session asks gdb: types
+// by gdb expression (an element's with its array's first index), values, a string's
+// stored text, an enumeration's members.
+class TFakeSource : public TValueSource {
+public:
+    TValueType TypeOf(const std::string& E) override {
+        Asked.push_back(E);
+        auto It = Types.find(E);
+        return It == Types.end() ? TValueType{} : It->second;
+    }
+    std::string ValueOf(const std::string& E) override {
+        auto It = Values.find(E);
+        if (It == Values.end())
+            throw EExpressionError(
+                GdbErrorToDisplay("No symbol \"" + E + "\" in current context."));
+        return It->second;
+    }
+    std::optional<TGdbValue> TextOf(const std::string&) override {
+        TGdbValue V;
+        V.Kind = TGdbValue::TKind::Text;
+        V.Codes = {'a', 0, 'b'};
+        return V;
+    }
+    std::optional<std::string> ElementsOf(const std::string&) override { return "{100, 200}"; }
+    std::vector<std::string> MembersWith(const std::string&) override {
+        return {"FRAPPLE", "FRBANANA", "FRCHERRY"};
+    }
+    std::vector<std::string> Asked;
+
+private:
+    using K = TValueType::TKind;
+    std::map<std::string, TValueType> Types = {
+        {"Account", {K::Record, "TACCOUNT", 16}},
+        {"Account.AMOUNT", {K::Currency, "CURRENCY", 8, true}},
+        {"Account.RATE", {K::Float, "DOUBLE", 8}},
+        {"Prices", {K::StaticArray, "", 16, false, 1, 2}},
+        {"Prices[1]", {K::Currency, "CURRENCY", 8, true}},
+        {"Price", {K::Currency, "CURRENCY", 8, true}},
+        {"Small", {K::Set, "TSMALLSET", 2}},
+        {"Letters", {K::Set, "TCHARSET", 32}},
+        {"Fruits", {K::Set, "", 1}},
+        {"WithNul", {K::AnsiString, "ANSISTRING", 1}},
+        {"Dyn", {K::DynamicArray, "", 4}},
+        {"Dyn^[0]", {K::Currency, "CURRENCY", 8, true}},
+        {"Shape", {K::Class, "TSHAPE", 8}},
+        {"NoShape", {K::Class, "TSHAPE", 8}},
+        {"(Shape)^.AMOUNT", {K::Currency, "CURRENCY", 8, true}},
+        {"Weight", {K::Float, "SINGLE", 4}},
+    };
+    std::map<std::string, std::string> Values = {
+        {"Account", "{AMOUNT = 15000, RATE = 0.25}"},
+        {"Prices", "{12500, 20000}"},
+        {"Price", "123456"},
+        {"Small", "[1..5, 9]"},
+        {"Letters", "['a'..'c', 'x']"},
+        {"Fruits", "[FRAPPLE..FRCHERRY]"},
+        {"Shape", "0x4a1230"},
+        {"NoShape", "0x0"},
+        {"(Shape)^", "{<TOBJECT> = {_vptr$TOBJECT = 0x4265e0}, AMOUNT = 70000}"},
+        {"Weight", "0.100000001"},
+    };
+};
+
+struct TSourceCase {
+    const char* Name;
+    const char* Expression;
+    const char16_t* Display;
+    const char16_t* Modifier = u"";
+};
+
+class DisplaysBySource : public testing::TestWithParam<TSourceCase> {};
+
+TEST_P(DisplaysBySource, EachPartByItsType) {
+    TFakeSource Source;
+    TDisplayContext Context;
+    EXPECT_EQ(ValueToDisplay(Source, GetParam().Expression, Context,
+                             ParseDisplayModifier(GetParam().Modifier)),
+              GetParam().Display);
+    // An element's type is asked with its array's first index, never with index 0 of an
+    // array that starts elsewhere.
+    EXPECT_EQ(std::count(Source.Asked.begin(), Source.Asked.end(), "Prices[0]"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, DisplaysBySource,
+    testing::Values(TSourceCase{"CurrencyInRecord", "Account", u"(AMOUNT: 1.5; RATE: 0.25)"},
+                    TSourceCase{"CurrencyInArrayFromOne", "Prices", u"(1.25, 2)"},
+                    TSourceCase{"CurrencyInArrayHex", "Prices", u"($30D4, $4E20)", u"X"},
+                    TSourceCase{"Currency", "Price", u"12.3456"},
+                    TSourceCase{"CurrencyInDynamicArray", "Dyn", u"(0.01, 0.02)"},
+                    TSourceCase{"CurrencyInObject", "Shape", u"(AMOUNT: 7)"},
+                    TSourceCase{"NilObject", "NoShape", u"nil"},
+                    TSourceCase{"SetOfIntegersRun", "Small", u"[1, 2, 3, 4, 5, 9]"},
+                    TSourceCase{"SetOfCharsRun", "Letters", u"['a', 'b', 'c', 'x']"},
+                    TSourceCase{"SetOfEnumerationRun", "Fruits", u"[FRAPPLE, FRBANANA, FRCHERRY]"},
+                    TSourceCase{"StringByStoredLength", "WithNul", u"'a'#$0'b'"},
+                    TSourceCase{"SingleByItsType", "Weight", u"0.1"},
+                    TSourceCase{"GdbError", "Nope", u"E2003 Undeclared identifier: 'Nope'"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Texts that are not gdb's notation come back as they are, whatever they hold.

@@ -300,10 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"Arr[1.5]", u"E2010 Incompatible types: 'Integer' and 'Extended'"},
         std::pair{"Arr[Total]", u"E2010 Incompatible types: 'Integer' and 'Double'"},
         // Currency and sets wherever they are; a typed pointer to an object.
-        std::pair{"Account", u"(Amount: 1.5; Rate: 0.25)"},
-        std::pair{"Account.Amount", u"1.5"}, std::pair{"Prices", u"(1.25, 2)"},
-        std::pair{"Prices[2]", u"2"}, std::pair{"Prices,X", u"($30D4, $4E20)"},
-        std::pair{"Small", u"[1, 2, 3, 4, 5, 9]"},
+        std::pair{"Account", u"(Amount: 1.5; Rate: 0.25)"}, std::pair{"Account.Amount", u"1.5"},
+        std::pair{"Prices", u"(1.25, 2)"}, std::pair{"Prices[2]", u"2"},
+        std::pair{"Prices,X", u"($30D4, $4E20)"}, std::pair{"Small", u"[1, 2, 3, 4, 5, 9]"},
         std::pair{"Letters", u"['a', 'b', 'c', 'd', 'e', 'x']"}, std::pair{"PB^", u"(W: 3)"},
         std::pair{"PB = @Box", u"True"}),
     [](const auto& Info) {
