@@ -1,6 +1,7 @@
 // The emulated IDE as a script drives it: watches added one command at a time,
 // with the message loop run after each, and a multiline window drawn for the
-// terminal. Both must grow linearly with the number of watches or lines.
+// terminal. Adding watches must grow linearly with their number; drawing the window
+// only by finding its line breaks, as it draws the lines its height shows.
 
 #include "Render.h"
 
@@ -45,7 +46,7 @@ void BM_AddWatches(benchmark::State& State) {
             Win::ProcessMessages();
         }
         State.PauseTiming();
-        benchmark::DoNotOptimize(LumivexIde::RenderWatches(*Ide));
+        benchmark::DoNotOptimize(LumivexIde::RenderWatches(*Ide, LumivexIde::DefaultColumns));
         Ide.reset();
         Win::ProcessMessages();
         State.ResumeTiming();
@@ -54,13 +55,15 @@ void BM_AddWatches(benchmark::State& State) {
 }
 BENCHMARK(BM_AddWatches)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
-// "show windows" with a multiline window of N lines beside the watch list.
+// "show windows" with a multiline window of N lines beside the watch list, its memo
+// as high as the plug-in's.
 void BM_ShowMultilineWindow(benchmark::State& State) {
     Ide::TEmulatedIde Ide(Ide::TIdeVersion::d2007);
     auto Window = std::make_unique<Vcl::TForm>(nullptr);
     Window->SetCaption(u"Customers");
     auto* Memo = new Vcl::TMemo(Window.get()); // owned by the window
     Memo->SetParent(Window.get());
+    Memo->SetBounds(0, 0, 379, 171);
     std::u16string Text;
     for (const auto& Line : Numbered(u"Customer number ", static_cast<int>(State.range(0))))
         Text += Line + u"\r\n";
@@ -68,11 +71,15 @@ void BM_ShowMultilineWindow(benchmark::State& State) {
     Window->Show();
     Win::ProcessMessages();
     for (auto _ : State)
-        benchmark::DoNotOptimize(LumivexIde::RenderWindows(Ide));
+        benchmark::DoNotOptimize(LumivexIde::RenderWindows(Ide, LumivexIde::DefaultColumns));
     State.SetItemsProcessed(State.iterations() * State.range(0));
     Window.reset();
     Win::ProcessMessages();
 }
-BENCHMARK(BM_ShowMultilineWindow)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowMultilineWindow)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

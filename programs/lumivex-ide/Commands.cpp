@@ -305,16 +305,16 @@ void RunShow(TRunner& R, const TCommand& C) {
     auto& Ide = R.CurrentIde();
     switch (C.Kind<TShowWhat>()) {
     case TShowWhat::Watches:
-        R.Out() << RenderWatches(Ide);
+        R.Out() << RenderWatches(Ide, R.Columns());
         break;
     case TShowWhat::Menu:
-        R.Out() << RenderMenus(Ide);
+        R.Out() << RenderMenus(Ide, R.Columns());
         break;
     case TShowWhat::Eval:
-        R.Out() << RenderEval(Ide);
+        R.Out() << RenderEval(Ide, R.Columns());
         break;
     case TShowWhat::Windows:
-        R.Out() << RenderWindows(Ide);
+        R.Out() << RenderWindows(Ide, R.Columns());
         break;
     }
 }

@@ -11,7 +11,17 @@
 namespace LumivexIde {
 
 TRunner::TRunner(TRunOptions Options, std::ostream& Out, std::ostream& Err)
-    : FOptions(std::move(Options)), FOut(Out), FErr(Err) {}
+    : FOptions(std::move(Options)), FOut(Out), FErr(Err) {
+    if (FOptions.FollowTerminal)
+        FTerminal = std::make_unique<TTerminalWidth>();
+}
+
+std::size_t TRunner::Columns() {
+    if (FTerminal)
+        if (auto Columns = FTerminal->Columns())
+            return *Columns;
+    return FOptions.Columns;
+}
 
 TRunner::~TRunner() {
     FIde.reset();
@@ -163,7 +173,7 @@ void TRunner::Run(const TScript& Script) {
 void TRunner::ShowChanged() {
     if (!FIde)
         return;
-    auto Now = RenderWindowBoxes(*FIde);
+    auto Now = RenderWindowBoxes(*FIde, Columns());
     for (const auto& Box : Now)
         if (std::find(FShown.begin(), FShown.end(), Box) == FShown.end())
             FOut << Box;

@@ -4,7 +4,9 @@
 // runner (Commands.cpp); this is what they share.
 
 #include "Commands.h"
+#include "Render.h"
 #include "Scenario.h"
+#include "TerminalWidth.h"
 
 #include <Ide/EmulatedIde.h>
 
@@ -38,6 +40,11 @@ struct TRunOptions {
     bool Strict = false;
     // After each command, draws the windows whose picture changed.
     bool AutoShow = false;
+    // How wide the pictures are.
+    std::size_t Columns = DefaultColumns;
+    // Pictures as wide as the terminal that shows them, read again after a resize;
+    // Columns wide while there is none.
+    bool FollowTerminal = false;
 };
 
 class TRunner {
@@ -87,6 +94,8 @@ public:
     void RequestQuit() { FQuit = true; }
     // Forgets what autoshow drew last, so that the next command draws every window.
     void ForgetShown() { FShown.clear(); }
+    // How wide pictures are drawn now.
+    std::size_t Columns();
 
 private:
     // Lets the message loop run until idle; what an event handler raises there is
@@ -103,7 +112,8 @@ private:
     std::string FFileName;
     const TCommand* FCommand = nullptr;
     std::unique_ptr<Ide::TEmulatedIde> FIde;
-    std::vector<std::string> FShown; // the windows' pictures that autoshow drew last
+    std::unique_ptr<TTerminalWidth> FTerminal; // when the pictures follow the terminal
+    std::vector<std::string> FShown;           // the windows' pictures that autoshow drew last
     int FErrorCount = 0;
     bool FQuit = false;
 };

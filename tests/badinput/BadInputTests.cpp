@@ -385,7 +385,9 @@ TEST(HundredMegabytes, IdeRunsTheCommandsAroundThePadding) {
     Scratch.Write("short.ide", Head + Middle + Tail);
     TChildRun Reference = Spawn(TProgram::Ide, {"run", "short.ide"}, FromString(""), Scratch.Dir());
     ASSERT_EQ(Reference.ExitStatus, 0) << Reference.Err;
-    ASSERT_NE(Reference.Out.find(Megabyte), std::string::npos);
+    // The megabyte's row is drawn, cut at the picture's edge.
+    ASSERT_NE(Reference.Out.find(std::string(40, 'x') + "…"), std::string::npos) << Reference.Out;
+    ASSERT_LT(Reference.Out.size(), 4096u);
 
     std::string Comment = "#";
     while (Comment.size() < 1023)
