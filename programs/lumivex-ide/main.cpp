@@ -2,6 +2,7 @@
 // demo; "run FILE..." runs scenario files against the real package modules.
 
 #include "Commands.h"
+#include "Render.h"
 #include "Runner.h"
 #include "Shell.h"
 
@@ -14,11 +15,13 @@
 #include <ProgramInfo.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -54,6 +57,9 @@ Options:
   --strict           a command that finds nothing to act on (no such watch,
                      menu item, window or dialog) fails the run as a failed
                      expect does (on a terminal the shell reports it and goes on)
+  --columns N        draw the windows' pictures at most N columns wide (20 to
+                     10000; default: the terminal's width in the shell on a
+                     terminal, read again after a resize, else 80)
   -h, --help         show this help and exit
   -V, --version      show the version and exit
 
@@ -212,11 +218,31 @@ void EndCleanlyOnSignals() {
     }
 }
 
-enum TOptionRow : std::size_t { OptPackageDir, OptEcho, OptStrict, OptHelp, OptVersion };
+enum TOptionRow : std::size_t {
+    OptPackageDir,
+    OptEcho,
+    OptStrict,
+    OptColumns,
+    OptHelp,
+    OptVersion
+};
 
 constexpr Programs::TOptionSpec OptionTable[] = {
-    {"package-dir", 0, true, "a folder"}, {"echo"}, {"strict"}, {"help", 'h'}, {"version", 'V'},
+    {"package-dir", 0, true, "a folder"},        {"echo"},      {"strict"},
+    {"columns", 0, true, "a number of columns"}, {"help", 'h'}, {"version", 'V'},
 };
+
+constexpr std::size_t MaxColumns = 10000;
+
+// --columns N: a whole number in range, else none.
+std::optional<std::size_t> ColumnsOf(std::string_view Text) {
+    std::size_t N = 0;
+    auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), N);
+    if (Error != std::errc() || End != Text.data() + Text.size() || N < LumivexIde::MinColumns ||
+        N > MaxColumns)
+        return std::nullopt;
+    return N;
+}
 
 } // namespace
 
@@ -228,6 +254,7 @@ int main(int argc, char** argv) {
     LumivexIde::TRunOptions Options;
     Options.PackageDir = DefaultPackageDir();
     std::vector<std::string> Positional;
+    bool ColumnsGiven = false;
     Programs::TCommandLine Line(argc, argv, OptionTable);
     for (;;) {
         Programs::TArgument A = Line.Next();
@@ -250,6 +277,15 @@ int main(int argc, char** argv) {
         case OptStrict:
             Options.Strict = true;
             break;
+        case OptColumns:
+            if (auto Columns = ColumnsOf(A.Text)) {
+                Options.Columns = *Columns;
+                ColumnsGiven = true;
+                break;
+            }
+            return UsageError("option '--columns' needs a whole number from " +
+                              std::to_string(LumivexIde::MinColumns) + " to " +
+                              std::to_string(MaxColumns) + ", got '" + A.Text + "'");
         case OptHelp:
             // The table's help lines are as long as they are: they are fitted here.
             std::cout << Programs::FitToColumns(std::string(Usage) + LumivexIde::CommandList());
@@ -266,6 +302,8 @@ int main(int argc, char** argv) {
         LumivexIde::TShellOptions Shell;
         Shell.Run = Options;
         Shell.Terminal = ::isatty(STDIN_FILENO) == 1;
+        // A person at a terminal sees pictures as wide as it, unless they chose a width.
+        Shell.Run.FollowTerminal = Shell.Terminal && !ColumnsGiven;
         Shell.InputFd = STDIN_FILENO;
         Shell.HistoryFile = LumivexIde::DefaultHistoryFile();
         int Status = LumivexIde::RunShell(Shell, std::cout, std::cerr);

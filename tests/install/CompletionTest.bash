@@ -37,7 +37,7 @@ expect() {
 
 expect _lumivex_ide "lumivex-ide " "run shell"
 expect _lumivex_ide "lumivex-ide r" "run"
-expect _lumivex_ide "lumivex-ide --" "--echo --strict --package-dir --help --version"
+expect _lumivex_ide "lumivex-ide --" "--echo --strict --package-dir --columns --help --version"
 expect _lumivex_ide "lumivex-ide --package-dir " "<files -d>"
 expect _lumivex_ide "lumivex-ide --package-dir lib run " "<files ide>"
 expect _lumivex_ide "lumivex-ide --echo run a.ide " "<files ide>"
@@ -46,7 +46,11 @@ expect _lumivex_ide "lumivex-ide --strict sh" "shell"
 expect _lumivex_ide "lumivex-ide run a.ide --s" "--strict"
 expect _lumivex_ide "lumivex-ide run -" "<files ide>"
 expect _lumivex_ide "lumivex-ide run -- --e" "<files ide>"
-expect _lumivex_ide "lumivex-ide shell --" "--echo --strict --package-dir"
+expect _lumivex_ide "lumivex-ide shell --" "--echo --strict --package-dir --columns"
+# A number of columns is not completed, and the command after it is found.
+expect _lumivex_ide "lumivex-ide --columns " ""
+expect _lumivex_ide "lumivex-ide --col 50 sh" "shell"
+expect _lumivex_ide "lumivex-ide --columns 50 run a.ide --c" "--columns"
 expect _lumivex_ide "lumivex-ide shell " ""
 expect _lumivex_ide "lumivex-ide shell --package-dir " "<files -d>"
 # Shortened options, as the program takes them.

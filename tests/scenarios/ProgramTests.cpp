@@ -61,6 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         TOptionCase{"AfterTheFiles", {"run", "show.ide", "--ec"}, 0, "", "  > watch Greeting = "},
         TOptionCase{"ShortOnesTogether", {"-Vh"}, 0, "", "lumivex-ide "},
+        TOptionCase{"ColumnsAbbreviated",
+                    {"--col=20", "run", "show.ide"},
+                    0,
+                    "",
+                    "┌─ Watch List · … ─┐\n│   Expr… │ Value  │\n"},
         TOptionCase{"FileAfterDoubleDash",
                     {"run", "--", "--echo"},
                     2,
@@ -102,7 +107,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "lumivex-ide: option '--package-dir' needs a folder\n" + Hint,
                     ""},
         TOptionCase{
-            "NumberIsNoFile", {"run", "-1"}, 2, "lumivex-ide: unknown option '-1'\n" + Hint, ""}),
+            "NumberIsNoFile", {"run", "-1"}, 2, "lumivex-ide: unknown option '-1'\n" + Hint, ""},
+        TOptionCase{"ColumnsWithoutANumber",
+                    {"run", "show.ide", "--columns"},
+                    2,
+                    "lumivex-ide: option '--columns' needs a number of columns\n" + Hint,
+                    ""},
+        TOptionCase{"ColumnsNotANumber",
+                    {"--columns", "wide", "run", "show.ide"},
+                    2,
+                    "lumivex-ide: option '--columns' needs a whole number from 20 to 10000, "
+                    "got 'wide'\n" +
+                        Hint,
+                    ""},
+        TOptionCase{"ColumnsTooFew",
+                    {"--columns=19", "run", "show.ide"},
+                    2,
+                    "lumivex-ide: option '--columns' needs a whole number from 20 to 10000, "
+                    "got '19'\n" +
+                        Hint,
+                    ""},
+        TOptionCase{"ColumnsTooMany",
+                    {"--columns=10001"},
+                    2,
+                    "lumivex-ide: option '--columns' needs a whole number from 20 to 10000, "
+                    "got '10001'\n" +
+                        Hint,
+                    ""}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 std::size_t CodePoints(std::string_view Utf8) {
