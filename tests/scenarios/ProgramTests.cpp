@@ -152,6 +152,22 @@ TEST(IdeHelp, FitsEightyColumns) {
     EXPECT_GT(Count, 60) << "the table's commands are listed";
 }
 
+// The plug-in's window of a value of 100,000 lines: "show windows" writes the lines
+// its height holds, not the value.
+TEST(IdePictures, AHundredThousandLinesDrawAsManyAsAreShown) {
+    std::string Value = "'Line'";
+    for (int I = 1; I < 100000; ++I)
+        Value += "#$D#$A'Line'";
+    TChildRun R = RunIde({"run", "-"}, "",
+                         "load Lumivex110\nwatch Report = " + Value +
+                             "\ndesktop project\nfocus Report\nmenu Show Multiline "
+                             "String\nshow windows\n");
+    EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+    EXPECT_EQ(R.Err, "");
+    EXPECT_NE(R.Out.find("│ lines 1–13 of 100000 "), std::string::npos) << R.Out;
+    EXPECT_LT(R.Out.size(), 8192u) << R.Out;
+}
+
 struct TWriteCase {
     const char* Name;
     std::vector<std::string> Args;

@@ -6,6 +6,7 @@
 #include "Completion.h"
 #include "LineSources.h"
 #include "Runner.h"
+#include "TextWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +83,18 @@ public:
             ::close(FIn);
     }
 
-    // Through a pseudo-terminal: its standard input, output and error.
-    void StartOnTerminal(const fs::path& State) {
+    // Options of the program's, before "shell"; set before starting.
+    void SetArguments(std::vector<std::string> Options) { FOptions = std::move(Options); }
+
+    // Through a pseudo-terminal: its standard input, output and error. Columns 0
+    // leaves it without a size, as a new pseudo-terminal is.
+    void StartOnTerminal(const fs::path& State, unsigned short Columns = 0) {
         int Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(Master, 0);
+        if (Columns != 0) {
+            winsize Size{24, Columns, 0, 0};
+            ASSERT_EQ(::ioctl(Master, TIOCSWINSZ, &Size), 0);
+        }
         ASSERT_EQ(::grantpt(Master), 0);
         ASSERT_EQ(::unlockpt(Master), 0);
         char Name[128];
@@ -141,6 +150,12 @@ public:
         FIn = In[1];
         FOut = Out[0];
         FErr = Err[0];
+    }
+
+    // The terminal's new size; the system tells the shell with SIGWINCH.
+    void Resize(unsigned short Columns) {
+        winsize Size{24, Columns, 0, 0};
+        ASSERT_EQ(::ioctl(FOut, TIOCSWINSZ, &Size), 0);
     }
 
     void Write(std::string_view Text) {
@@ -203,8 +218,11 @@ public:
     const std::string& ErrText() const { return FErrText; }
 
 private:
-    static std::vector<std::string> Arguments() {
-        return {LUMIVEX_IDE_PROGRAM, "--package-dir", LUMIVEX_PACKAGE_DIR, "shell"};
+    std::vector<std::string> Arguments() const {
+        std::vector<std::string> R = {LUMIVEX_IDE_PROGRAM, "--package-dir", LUMIVEX_PACKAGE_DIR};
+        R.insert(R.end(), FOptions.begin(), FOptions.end());
+        R.push_back("shell");
+        return R;
     }
 
     // One read that the deadline bounds; false at the end of the output or the bound.
@@ -224,6 +242,7 @@ private:
         return true;
     }
 
+    std::vector<std::string> FOptions;
     pid_t FPid = -1;
     int FIn = -1;
     int FOut = -1;
@@ -268,6 +287,73 @@ TEST(ShellOnTerminal, EachLineRunsAsTypedAndErrorsDoNotEndTheSession) {
     Shell.Write("help expect window\r");
     ASSERT_TRUE(Shell.ReadUntil("expect window EXPR visible|hidden|absent")) << Shell.Seen();
     ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("\x04");
+    EXPECT_EQ(Shell.Wait(), 0) << Shell.Seen();
+}
+
+// The lines of the last box in Text whose top line starts with Top, without the
+// terminal's carriage returns.
+std::vector<std::string> LastBox(const std::string& Text, const std::string& Top) {
+    std::vector<std::string> Lines;
+    std::istringstream In(Text);
+    for (std::string L; std::getline(In, L);) {
+        std::erase(L, '\r');
+        if (L.starts_with(Top))
+            Lines.clear();
+        Lines.push_back(L);
+    }
+    auto End = std::find_if(Lines.begin(), Lines.end(),
+                            [](const std::string& L) { return L.starts_with("└"); });
+    return End == Lines.end() ? std::vector<std::string>{}
+                              : std::vector<std::string>(Lines.begin(), End + 1);
+}
+
+std::size_t WidestLine(const std::vector<std::string>& Lines) {
+    std::size_t R = 0;
+    for (const auto& L : Lines)
+        R = std::max(R, TextWidth(L));
+    return R;
+}
+
+TEST(ShellOnTerminal, PicturesAreAsWideAsTheTerminalAfterEveryResize) {
+    TStateDir State;
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnTerminal(State.Path(), 50));
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("watch Long = '" + std::string(100, 'x') + "'\r");
+    ASSERT_TRUE(Shell.ReadUntil("┘")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    auto Box = LastBox(Shell.Seen(), "┌─ Watch List");
+    ASSERT_FALSE(Box.empty()) << Shell.Seen();
+    EXPECT_EQ(WidestLine(Box), 50u) << Shell.Seen();
+    EXPECT_NE(Box[3].find("x… │"), std::string::npos) << Box[3];
+
+    Shell.Resize(72);
+    Shell.Write("show watches\r");
+    ASSERT_TRUE(Shell.ReadUntil("┘")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Box = LastBox(Shell.Seen(), "┌─ Watch List");
+    ASSERT_FALSE(Box.empty()) << Shell.Seen();
+    EXPECT_EQ(WidestLine(Box), 72u) << Shell.Seen();
+    Shell.Write("\x04");
+    EXPECT_EQ(Shell.Wait(), 0) << Shell.Seen();
+}
+
+TEST(ShellOnTerminal, ColumnsChosenOnTheCommandLineStayPut) {
+    TStateDir State;
+    TShellChild Shell;
+    Shell.SetArguments({"--columns", "40"});
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnTerminal(State.Path(), 100));
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("watch Long = '" + std::string(100, 'x') + "'\r");
+    ASSERT_TRUE(Shell.ReadUntil("┘")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    EXPECT_EQ(WidestLine(LastBox(Shell.Seen(), "┌─ Watch List")), 40u) << Shell.Seen();
+    Shell.Resize(60);
+    Shell.Write("show watches\r");
+    ASSERT_TRUE(Shell.ReadUntil("┘")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    EXPECT_EQ(WidestLine(LastBox(Shell.Seen(), "┌─ Watch List")), 40u) << Shell.Seen();
     Shell.Write("\x04");
     EXPECT_EQ(Shell.Wait(), 0) << Shell.Seen();
 }
