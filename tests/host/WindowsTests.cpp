@@ -202,13 +202,16 @@ TEST_F(MessageLoop, RawTimerFiresAtItsDueTimesAndWorkOfEachTickRunsInBetween) {
         Log.push_back("tick " + std::to_string(Elapsed()));
         Win::PostMessageW(nullptr, [&] { Log.push_back("work " + std::to_string(Elapsed())); });
     });
+    EXPECT_EQ(Win::NextTimerDue(), Win::GetTickCount64() + 30);
     Win::AdvanceClock(29);
     EXPECT_TRUE(Log.empty());
     Win::AdvanceClock(61);
+    EXPECT_EQ(Win::NextTimerDue(), Win::GetTickCount64() + 30) << "the next tick";
     EXPECT_EQ(Log, (TLog{"tick 30", "work 30", "tick 60", "work 60", "tick 90", "work 90"}));
     EXPECT_EQ(Elapsed(), 90u);
     EXPECT_TRUE(Win::KillTimer(&Owner, 7));
     EXPECT_FALSE(Win::KillTimer(&Owner, 7));
+    EXPECT_EQ(Win::NextTimerDue(), std::nullopt) << "no timer set";
     Win::AdvanceClock(100);
     EXPECT_EQ(Log.size(), 6u);
 }

@@ -136,6 +136,15 @@ UINT_PTR SetTimer(const void* Owner, UINT_PTR Id, UINT Elapse, std::function<voi
     return Id;
 }
 
+std::optional<std::uint64_t> NextTimerDue() {
+    const auto& Timers = State().Timers;
+    auto It = std::min_element(Timers.begin(), Timers.end(),
+                               [](const auto& A, const auto& B) { return A.Due < B.Due; });
+    if (It == Timers.end())
+        return std::nullopt;
+    return It->Due;
+}
+
 BOOL KillTimer(const void* Owner, UINT_PTR Id) {
     return std::erase_if(State().Timers,
                          [&](const auto& T) { return T.Owner == Owner && T.Id == Id; }) > 0;

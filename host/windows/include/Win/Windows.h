@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The platform is shared by every module that links it.
 #pragma GCC visibility push(default)
@@ -38,6 +39,9 @@ std::uint64_t GetTickCount64();
 // its interval over.
 UINT_PTR SetTimer(const void* Owner, UINT_PTR Id, UINT Elapse, std::function<void()> OnTimer);
 BOOL KillTimer(const void* Owner, UINT_PTR Id);
+// When the earliest timer is due, on GetTickCount64's clock (now or earlier when it is
+// overdue); none while no timer is set.
+std::optional<std::uint64_t> NextTimerDue();
 
 // Work that runs the next time the loop is idle-processed (a repaint, a release).
 // Posts with the same non-null Key are coalesced while pending, as paint messages are.
