@@ -38,6 +38,52 @@ std::vector<std::size_t> MatchRows(TSyntaxTable Table, std::string_view Line) {
     return Same;
 }
 
+// Optimal string alignment distance: insertions, deletions, substitutions and swaps of
+// neighbours ("loda" is one from "load").
+std::size_t Distance(std::string_view A, std::string_view B) {
+    std::vector<std::vector<std::size_t>> D(A.size() + 1, std::vector<std::size_t>(B.size() + 1));
+    for (std::size_t I = 0; I <= A.size(); ++I)
+        D[I][0] = I;
+    for (std::size_t J = 0; J <= B.size(); ++J)
+        D[0][J] = J;
+    for (std::size_t I = 1; I <= A.size(); ++I)
+        for (std::size_t J = 1; J <= B.size(); ++J) {
+            std::size_t Cost = A[I - 1] == B[J - 1] ? 0 : 1;
+            D[I][J] = std::min({D[I - 1][J] + 1, D[I][J - 1] + 1, D[I - 1][J - 1] + Cost});
+            if (I > 1 && J > 1 && A[I - 1] == B[J - 2] && A[I - 2] == B[J - 1])
+                D[I][J] = std::min(D[I][J], D[I - 2][J - 2] + 1);
+        }
+    return D[A.size()][B.size()];
+}
+
+// The candidates closest to Typed, when they are close: one slip in a short word, two
+// in a longer one. Candidates of one or two letters (the debugger's aliases) are never
+// offered: any short slip would be near them.
+// Each is offered after Before ("expect ").
+std::string Suggestion(std::string_view Typed, const std::vector<std::string_view>& Candidates,
+                       std::string_view Before = {}) {
+    std::size_t Allowed = Typed.size() <= 4 ? 1 : 2;
+    std::size_t Best = Allowed + 1;
+    std::vector<std::string_view> Closest;
+    for (auto C : Candidates) {
+        if (C.size() < 3 || std::find(Closest.begin(), Closest.end(), C) != Closest.end())
+            continue;
+        std::size_t D = Distance(Typed, C);
+        if (D > Allowed)
+            continue;
+        if (D < Best) {
+            Best = D;
+            Closest.clear();
+        }
+        if (D == Best)
+            Closest.push_back(C);
+    }
+    std::string R;
+    for (std::size_t I = 0; I < Closest.size(); ++I)
+        R.append(I == 0 ? "did you mean '" : " or '").append(Before).append(Closest[I]).append("'");
+    return R.empty() ? R : R + "?";
+}
+
 [[noreturn]] void UnknownCommand(TSyntaxTable Table, const std::string& FileName, int Line,
                                  std::string_view Text) {
     std::string_view First = Text.substr(0, Text.find(' '));
@@ -45,8 +91,15 @@ std::vector<std::size_t> MatchRows(TSyntaxTable Table, std::string_view Line) {
     for (const auto* Row : Table)
         if (Row->Words.substr(0, Row->Words.find(' ')) == First)
             Family.push_back(Row);
-    if (Family.empty())
-        throw EScriptError(FileName, Line, std::string("unknown command '").append(First) + "'");
+    if (Family.empty()) {
+        std::vector<std::string_view> Firsts;
+        for (const auto* Row : Table)
+            Firsts.push_back(Row->Words.substr(0, Row->Words.find(' ')));
+        std::string Unknown = std::string("unknown command '").append(First) + "'";
+        if (std::string Hint = Suggestion(First, Firsts); !Hint.empty())
+            Unknown.append(": ").append(Hint);
+        throw EScriptError(FileName, Line, Unknown);
+    }
     if (Family.size() == 1)
         throw EScriptError(FileName, Line,
                            ExpectedGot("'" + Family.front()->Usage() + "'",
@@ -62,9 +115,20 @@ std::vector<std::size_t> MatchRows(TSyntaxTable Table, std::string_view Line) {
         Seen.push_back(After);
         Next.append(Next.empty() ? "" : ", ").append(After);
     }
+    // A slip in the second word: "expect wathces".
+    std::string_view Second = Text.substr(std::min(Text.size(), First.size() + 1));
+    Second = Second.substr(0, Second.find(' '));
+    std::vector<std::string_view> Seconds;
+    for (const auto* Row : Family)
+        if (Row->Words.size() > First.size())
+            Seconds.push_back(Row->Words.substr(First.size() + 1));
+    std::string Hint =
+        Second.empty() ? std::string() : Suggestion(Second, Seconds, std::string(First) + " ");
+    if (!Hint.empty())
+        Hint.insert(0, "; ");
     throw EScriptError(FileName, Line,
                        std::string("unknown command '").append(Text) + "': '" + std::string(First) +
-                           "' is followed by " + Next);
+                           "' is followed by " + Next + Hint);
 }
 
 } // namespace
@@ -202,10 +266,12 @@ std::string ExpectedGot(std::string_view Expected, std::string_view Got) {
 }
 
 EScriptError::EScriptError(const std::string& FileName, int Line, const std::string& What)
-    : std::runtime_error(FileName + ":" + std::to_string(Line) + ": " + What), FFileName(FileName),
-      FLine(Line) {}
+    : std::runtime_error(Printable(FileName) + ":" + std::to_string(Line) + ": " + Printable(What)),
+      FFileName(FileName), FLine(Line) {}
 
 TCommand ParseLine(TSyntaxTable Table, const std::string& FileName, int Line, std::string_view L) {
+    if (L.size() > MaxLineBytes)
+        throw EScriptError(FileName, Line, LineTooLong);
     if (Rtl::ValidateUtf8(L) != std::string_view::npos)
         throw EScriptError(FileName, Line, "the line is not valid UTF-8");
     if (L.find('\0') != std::string_view::npos)

@@ -59,7 +59,14 @@ struct TScript {
     std::vector<TCommand> Commands;
 };
 
-// A file that cannot be used: its message reads "FILE:LINE: what is wrong".
+// The longest line a script or the shell takes: longer is surely no command, and a
+// reader that keeps it whole could be made to hold any amount.
+constexpr std::size_t MaxLineBytes = std::size_t{64} << 20;
+// What a longer line is told.
+constexpr const char* LineTooLong = "the line is longer than 64 MiB";
+
+// A file that cannot be used: its message reads "FILE:LINE: what is wrong", with the
+// control characters of both escaped (they come from the user's file).
 class EScriptError : public std::runtime_error {
 public:
     EScriptError(const std::string& FileName, int Line, const std::string& What);
@@ -126,7 +133,8 @@ private:
 std::string ExpectedGot(std::string_view Expected, std::string_view Got);
 
 // One line, numbered Line: a blank line, a comment, or a command of the table.
-// Raises EScriptError when the line is unusable.
+// Raises EScriptError when the line is unusable: an unknown command says "did you mean
+// 'show'?" when a row's words are a slip of the keys away.
 TCommand ParseLine(TSyntaxTable Table, const std::string& FileName, int Line,
                    std::string_view Text);
 // Reads a whole script (UTF-8, a byte-order mark at its start skipped). Runs nothing;

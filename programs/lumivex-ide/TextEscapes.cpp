@@ -80,7 +80,7 @@ std::string Escape(std::u16string_view Text) {
             ++I;
             continue;
         }
-        bool Escaped = C == u'\\' || C < 0x20 || C == 0x7F || IsHigh(C) || IsLow(C);
+        bool Escaped = C == u'\\' || C < 0x20 || (C >= 0x7F && C <= 0x9F) || IsHigh(C) || IsLow(C);
         if (!Escaped)
             continue;
         R += Rtl::Utf16ToUtf8(Text.substr(Plain, I - Plain));
@@ -100,6 +100,41 @@ std::string Escape(std::u16string_view Text) {
         }
     }
     return R.append(Rtl::Utf16ToUtf8(Text.substr(Plain)));
+}
+
+std::string Printable(std::string_view Text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string R;
+    R.reserve(Text.size());
+    std::size_t I = 0;
+    while (I < Text.size()) {
+        std::size_t Bad = Rtl::ValidateUtf8(Text.substr(I));
+        std::string_view Good =
+            Text.substr(I, Bad == std::string_view::npos ? Text.size() - I : Bad);
+        for (std::size_t J = 0; J < Good.size(); ++J) {
+            auto B = static_cast<unsigned char>(Good[J]);
+            // C1 controls are U+0080..U+009F: 0xC2 0x80..0x9F in UTF-8.
+            unsigned Control = B < 0x20 || B == 0x7F ? B : 0x100;
+            if (B == 0xC2 && J + 1 < Good.size() && static_cast<unsigned char>(Good[J + 1]) < 0xA0)
+                Control = static_cast<unsigned char>(Good[++J]);
+            // A message may hold lines of its own (a compiler's); a script's line has no
+            // line break to copy.
+            if (Control == 0x100 || Control == '\n')
+                R += Good[J];
+            else if (Control == '\r')
+                R += "\\r";
+            else if (Control == '\t')
+                R += "\\t";
+            else
+                R.append("\\u00").append(1, Hex[Control >> 4]).append(1, Hex[Control & 0xF]);
+        }
+        I += Good.size();
+        if (I < Text.size()) {
+            auto B = static_cast<unsigned char>(Text[I++]);
+            R.append("\\x").append(1, Hex[B >> 4]).append(1, Hex[B & 0xF]);
+        }
+    }
+    return R;
 }
 
 std::string Quote(std::u16string_view Text) {

@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Runner.h"
+#include "TextEscapes.h"
 
 #include <Ide/IdeVersions.h>
 
@@ -14,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace LumivexIde;
 using namespace Ide;
@@ -147,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"WindowState", "expect window A B hidden",
                   "expect window EXPR visible|hidden|absent", int(TWindowState::Hidden)},
         TReadCase{"HelpAlone", "help", "help", 0},
-        TReadCase{"HelpCommand", "help close", "help COMMAND", 0},
+        TReadCase{"HelpPrefix", "help close", "help PREFIX", 0},
+        TReadCase{"AliasAlone", "n", "n", 0}, TReadCase{"AliasNotAPrefix", "next", "next", 0},
+        TReadCase{"AliasWithLine", "b 12", "b LINE", 0},
+        TReadCase{"AliasWithFileLine", "b Greeting.pas:12", "b FILE:LINE", 0},
         TReadCase{"LongestWords", "close window Greeting", "close window EXPR", 0}),
     [](const auto& I) { return std::string(I.param.Name); });
 
@@ -169,7 +174,8 @@ struct TRefusalCase {
 };
 
 void PrintTo(const TRefusalCase& C, std::ostream* Os) {
-    *Os << C.Line;
+    // Some lines hold control characters, which would garble the test's name.
+    *Os << Scenario::Printable(C.Line);
 }
 
 class UnusableLines : public testing::TestWithParam<TRefusalCase> {};
@@ -190,6 +196,25 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, UnusableLines,
     testing::Values(
         TRefusalCase{"UnknownWord", "walk", "unknown command 'walk'"},
+        TRefusalCase{"OneSlip", "sho watches", "unknown command 'sho': did you mean 'show'?"},
+        TRefusalCase{"Swapped", "loda Lumivex110", "unknown command 'loda': did you mean 'load'?"},
+        TRefusalCase{"TwoEquallyClose", "stap",
+                     "unknown command 'stap': did you mean 'step' or 'stop'?"},
+        TRefusalCase{"TwoSlipsInALongWord", "autoshwo on",
+                     "unknown command 'autoshwo': did you mean 'autoshow'?"},
+        // One letter is a slip away from every alias: none is offered.
+        TRefusalCase{"AliasesNotOffered", "x", "unknown command 'x'"},
+        TRefusalCase{"SlipInTheSecondWord", "close windwo A",
+                     "unknown command 'close windwo A': 'close' is followed by watches, window, "
+                     "eval; did you mean 'close window'?"},
+        // An escape and a bell of the line would reach the terminal raw.
+        TRefusalCase{"ControlCharactersEscaped", "wa\x1B]0;owned\x07lk now",
+                     "unknown command 'wa\\u001B]0;owned\\u0007lk'"},
+        TRefusalCase{"ControlCharactersOfAnArgument",
+                     "rows \x1B[2J\xC2\x9B"
+                     "2J\tC:\\",
+                     "expected 'rows N' (a whole number from 0 to 1000000000), got "
+                     "'\\u001B[2J\\u009B2J\\tC:\\'"},
         TRefusalCase{"OneRowFamily", "open eval", "expected 'open watches', got 'open eval'"},
         TRefusalCase{"Family", "close all",
                      "unknown command 'close all': 'close' is followed by watches, window, eval"},
@@ -259,15 +284,59 @@ TEST(CommandTable, WhatARowNeedsIsCheckedWithItsMessage) {
     EXPECT_GT(Checked, 20);
 }
 
-TEST(CommandHelp, ListsEveryRowAndTheFamilyAsked) {
+TEST(CommandTable, ALongerLineIsRefused) {
+    std::string Line = "watch A = " + std::string(Scenario::MaxLineBytes - 10, 'x');
+    EXPECT_EQ(ParseLine("t.ide", 3, Line).Syntax->Usage(), "watch EXPR = DISPLAY")
+        << "a line of 64 MiB is read";
+    Line += "x";
+    try {
+        ParseLine("t.ide", 3, Line);
+        FAIL() << "a line over 64 MiB was read";
+    } catch (const EScriptError& E) {
+        EXPECT_STREQ(E.what(), "t.ide:3: the line is longer than 64 MiB");
+    }
+}
+
+// Every row under the heading of its group, the groups in the man page's order.
+TEST(CommandHelp, ListsEveryRowUnderItsGroup) {
     std::string All = CommandList();
-    for (const auto& Row : Commands())
-        EXPECT_NE(All.find(Row.Syntax.Usage()), std::string::npos) << Row.Syntax.Usage();
+    std::size_t Last = 0;
+    std::vector<std::size_t> Headings;
+    for (TGroup G : {TGroup::Ide, TGroup::Session, TGroup::Debugging, TGroup::Expects}) {
+        std::size_t At = All.find("\n" + std::string(GroupHeading(G)) + ":\n");
+        if (G == TGroup::Ide)
+            At = All.starts_with(std::string(GroupHeading(G)) + ":\n") ? 0 : std::string::npos;
+        ASSERT_NE(At, std::string::npos) << GroupHeading(G);
+        EXPECT_GE(At, Last) << GroupHeading(G);
+        Headings.push_back(Last = At);
+    }
+    Headings.push_back(All.size());
+    for (const auto& Row : Commands()) {
+        // The usage whole: followed by the help's column, or by its line's end.
+        std::size_t At = All.find("\n  " + Row.Syntax.Usage() + "  ");
+        if (At == std::string::npos)
+            At = All.find("\n  " + Row.Syntax.Usage() + "\n");
+        ASSERT_NE(At, std::string::npos) << Row.Syntax.Usage();
+        auto G = static_cast<std::size_t>(GroupOf(Row));
+        EXPECT_TRUE(At > Headings[G] && At < Headings[G + 1])
+            << Row.Syntax.Usage() << " is not under " << GroupHeading(GroupOf(Row));
+    }
+    EXPECT_EQ(GroupOf(*std::find_if(Commands().begin(), Commands().end(),
+                                    [](const auto& R) { return R.Syntax.Words == "n"; })),
+              TGroup::Debugging);
+}
+
+TEST(CommandHelp, FindsTheRowsByPrefix) {
     std::string Close = CommandHelp("close");
     EXPECT_NE(Close.find("close window EXPR"), std::string::npos);
     EXPECT_NE(Close.find("close eval"), std::string::npos);
     EXPECT_EQ(Close.find("open watches"), std::string::npos);
-    EXPECT_EQ(CommandHelp("clo"), "");
+    EXPECT_EQ(CommandHelp("clo"), Close);
+    std::string Exp = CommandHelp("exp");
+    EXPECT_NE(Exp.find("expression TEXT"), std::string::npos);
+    EXPECT_NE(Exp.find("expect modifiers LIST"), std::string::npos);
+    EXPECT_EQ(Exp.find("eval"), std::string::npos);
+    EXPECT_EQ(CommandHelp("zzz"), "");
 }
 
 TEST(IdeVersions, TheIdeCommandTakesEveryVersion) {
