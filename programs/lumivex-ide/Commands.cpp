@@ -42,6 +42,15 @@ std::string Listed(const std::vector<std::u16string>& Items) {
     return std::string("\"").append(JoinList(Items)).append("\"");
 }
 
+// Captions as a script lists them: each item as it is, or as it reads without its
+// access-key marks, which is how the pictures draw it.
+bool SameCaptions(const std::vector<std::u16string>& Got, const std::vector<std::u16string>& Want) {
+    return Got.size() == Want.size() &&
+           std::equal(Got.begin(), Got.end(), Want.begin(), [](const auto& G, const auto& W) {
+               return G == W || IdeLookup::StripAccessKeys(G) == W;
+           });
+}
+
 // ---- Readers shared by rows of the same shape ------------------------------------
 
 void ReadNone(TLineParser& P, TCommand&) {
@@ -147,18 +156,31 @@ void RunLoad(TRunner& R, const TCommand& C) {
     } catch (const std::exception& E) {
         // The IDE reports a refused package and goes on; so does the script.
         R.Report(std::string("load ") + Name + " failed: " + E.what());
+        return;
     }
+    const auto* Package = R.CurrentIde().Package();
+    R.Tell("loaded " + Package->Path() + " (" + Rtl::Utf16ToUtf8(Package->Description()) + ")");
 }
 
 void RunUnload(TRunner& R, const TCommand&) {
+    const auto* Package = R.CurrentIde().Package();
+    if (Package == nullptr) {
+        R.Tell("no package is loaded: nothing to unload");
+        return;
+    }
+    std::string Path = Package->Path();
     R.CurrentIde().UnloadPackage();
+    R.Tell("unloaded " + Path + ": its finalization ran");
 }
 
 void RunDesktop(TRunner& R, const TCommand& C) {
-    if (C.Kind<TDesktop>() == TDesktop::Project)
+    if (C.Kind<TDesktop>() == TDesktop::Project) {
         R.CurrentIde().LoadProjectDesktop();
-    else
+        R.Tell("a project's desktop has loaded: file notification 5 went to every notifier");
+    } else {
         R.CurrentIde().LoadDefaultDesktop();
+        R.Tell("the default desktop has loaded: file notification 3 went to every notifier");
+    }
 }
 
 void RunWait(TRunner& R, const TCommand& C) {
@@ -301,19 +323,26 @@ void RunCloseEval(TRunner& R, const TCommand&) {
     R.CurrentIde().CloseEvalDialog();
 }
 
+// What it draws, autoshow does not draw again after it.
 void RunShow(TRunner& R, const TCommand& C) {
     auto& Ide = R.CurrentIde();
     switch (C.Kind<TShowWhat>()) {
-    case TShowWhat::Watches:
-        R.Out() << RenderWatches(Ide, R.Columns());
-        break;
+    case TShowWhat::Watches: {
+        std::string Picture = RenderWatches(Ide, R.Columns());
+        R.Out() << Picture;
+        R.Drew(std::move(Picture));
+    } break;
     case TShowWhat::Menu:
         R.Out() << RenderMenus(Ide, R.Columns());
         break;
-    case TShowWhat::Eval:
-        R.Out() << RenderEval(Ide, R.Columns());
-        break;
+    case TShowWhat::Eval: {
+        std::string Picture = RenderEval(Ide, R.Columns());
+        R.Out() << Picture;
+        R.Drew(std::move(Picture));
+    } break;
     case TShowWhat::Windows:
+        for (auto& Box : RenderWindowBoxes(Ide, R.Columns()))
+            R.Drew(std::move(Box));
         R.Out() << RenderWindows(Ide, R.Columns());
         break;
     }
@@ -409,10 +438,18 @@ void RunDebug(TRunner& R, const TCommand& C) {
     for (std::size_t I = 1; I < C.List.size(); ++I)
         Args.push_back(Rtl::Utf16ToUtf8(C.List[I]));
     R.CurrentIde().StartDebugging(DebugOptions(R), Program.string(), Args);
+    auto* S = R.CurrentIde().Session();
+    std::string Source = S != nullptr && Debugger::IsPascalSource(Program)
+                             ? (S->ProgramFromCache() ? ", its build taken from the cache"
+                                                      : ", built by Free Pascal")
+                             : "";
+    R.Tell("debugging " + Program.string() + Source + ": it waits under gdb ('run' starts it)");
 }
 
 void RunBreak(TRunner& R, const TCommand& C) {
-    R.Session().Break(Rtl::Utf16ToUtf8(C.Text));
+    std::string Location = Rtl::Utf16ToUtf8(C.Text);
+    R.Session().Break(Location);
+    R.Tell("breakpoint at " + Location);
 }
 
 // An execution command: the IDE re-evaluates every watch at the stop, and says so when
@@ -514,7 +551,7 @@ void RunExpectWatches(TRunner& R, const TCommand& C) {
 void RunExpectMenu(TRunner& R, const TCommand& C) {
     auto* Menu = R.Watches().PopupMenu();
     auto Got = Captions(Menu != nullptr ? Menu->Items() : nullptr);
-    R.Expect(Got == C.List, std::string("menu ") + Listed(C.List), Listed(Got));
+    R.Expect(SameCaptions(Got, C.List), std::string("menu ") + Listed(C.List), Listed(Got));
 }
 
 void ExpectChecked(TRunner& R, const TCommand& C, bool Checked) {
@@ -583,14 +620,14 @@ void RunExpectResult(TRunner& R, const TCommand& C) {
 void RunExpectToolbar(TRunner& R, const TCommand& C) {
     auto* D = R.CurrentIde().EvalDialog();
     auto Got = Captions(D != nullptr ? D->ToolBar() : nullptr);
-    R.Expect(Got == C.List, std::string("toolbar ") + Listed(C.List), Listed(Got));
+    R.Expect(SameCaptions(Got, C.List), std::string("toolbar ") + Listed(C.List), Listed(Got));
 }
 
 void RunExpectModifiers(TRunner& R, const TCommand& C) {
     std::vector<std::u16string> Got;
     if (auto* Menu = ModifiersMenu(R.IdeOrNull()))
         Got = Captions(Menu->Items());
-    R.Expect(Got == C.List, std::string("modifiers ") + Listed(C.List), Listed(Got));
+    R.Expect(SameCaptions(Got, C.List), std::string("modifiers ") + Listed(C.List), Listed(Got));
 }
 
 // ---- The table -------------------------------------------------------------------
@@ -600,8 +637,10 @@ void RunExpectModifiers(TRunner& R, const TCommand& C) {
 const TCommandRow Table[] = {
     {"ide", "2005|2006|2007", ReadIde, RunIde,
      "a fresh IDE of that version; the last one shuts down", Need::Nothing, TC::Keywords},
-    {"locale", "NAME", ReadLocale, RunLocale, "the regional settings for the rest of the file"},
-    {"load", "PACKAGE", ReadText, RunLoad, "load a package: a deliverable name or a path"},
+    {"locale", "NAME", ReadLocale, RunLocale, "the regional settings for the rest of the file",
+     Need::Nothing, TC::Locales},
+    {"load", "PACKAGE", ReadText, RunLoad, "load a package: a deliverable name or a path",
+     Need::Nothing, TC::Packages},
     {"unload", "", ReadNone, RunUnload, "finalize the package and unmap it"},
     {"desktop", "project|default", ReadKeyword, RunDesktop,
      "a project's desktop / the default desktop has loaded", Need::Nothing, TC::Keywords},
@@ -638,7 +677,7 @@ const TCommandRow Table[] = {
      "make that form the screen's active form", Need::Nothing, TC::Keywords},
     {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog, made if need be"},
     {"expression", "TEXT", ReadTyped, RunExpression, "type TEXT over the dialog's expression",
-     Need::Dialog},
+     Need::Dialog, TC::Watches},
     {"result", "TEXT", ReadTyped, RunResult, "type TEXT over the dialog's result line",
      Need::Dialog},
     {"button", "CAPTION", ReadText, RunButton, "press that tool button of the dialog (its face)",
@@ -656,7 +695,7 @@ const TCommandRow Table[] = {
     {"show place", "", ReadNone, RunShowPlace, "where the program stopped, and its line",
      Need::Session},
     {"debug", "PROGRAM [ARGS]", ReadProgram, RunDebug,
-     "debug a Pascal source (built by fpc) or an executable"},
+     "debug a Pascal source (built by fpc) or an executable", Need::Nothing, TC::Files},
     {"break", "FILE:LINE", ReadFileLine, RunBreak, "a breakpoint at that line", Need::Session},
     {"break", "LINE", ReadLine, RunBreak, "a breakpoint at that line of the program's source",
      Need::Session},
@@ -668,8 +707,15 @@ const TCommandRow Table[] = {
      Need::Session},
     {"finish", "", ReadNone, RunFinish, "run until the current routine returns", Need::Session},
     {"stop", "", ReadNone, RunStop, "end the program and the debugger", Need::Session},
+    // What a debugger's user types by reflex.
+    {"r", "", ReadNone, RunRun, "the same as 'run'", Need::Session},
+    {"n", "", ReadNone, RunNext, "the same as 'next'", Need::Session},
+    {"s", "", ReadNone, RunStepInto, "the same as 'step'", Need::Session},
+    {"c", "", ReadNone, RunContinue, "the same as 'continue'", Need::Session},
+    {"b", "FILE:LINE", ReadFileLine, RunBreak, "the same as 'break FILE:LINE'", Need::Session},
+    {"b", "LINE", ReadLine, RunBreak, "the same as 'break LINE'", Need::Session},
     {"help", "", ReadNone, RunHelp, "list the commands"},
-    {"help", "COMMAND", ReadText, RunHelpCommand, "the commands that start with those words",
+    {"help", "PREFIX", ReadText, RunHelpCommand, "the commands whose words start with PREFIX",
      Need::Nothing, TC::Commands},
     {"expect loaded", "", ReadNone, RunExpectLoaded, "a package is loaded"},
     {"expect not loaded", "", ReadNone, RunExpectNotLoaded, "no package is loaded"},
@@ -707,6 +753,42 @@ const TCommandRow& RowOf(const TCommand& C) {
     return Table[C.Row];
 }
 
+// Expects and the rows that need a program being debugged fall in their groups by
+// themselves; these usages are the others outside "The IDE and its windows".
+TGroup GroupOf(const TCommandRow& Row) {
+    static constexpr std::pair<std::string_view, TGroup> Others[] = {
+        {"autoshow on|off", TGroup::Session},
+        {"quit", TGroup::Session},
+        {"help", TGroup::Session},
+        {"help PREFIX", TGroup::Session},
+        {"debug PROGRAM [ARGS]", TGroup::Debugging},
+        {"watch EXPR", TGroup::Debugging},
+    };
+    if (Row.Syntax.IsExpect())
+        return TGroup::Expects;
+    if (Has(Row.Needs, TNeeds::Session))
+        return TGroup::Debugging;
+    std::string Usage = Row.Syntax.Usage();
+    for (const auto& [U, Group] : Others)
+        if (U == Usage)
+            return Group;
+    return TGroup::Ide;
+}
+
+std::string_view GroupHeading(TGroup Group) {
+    switch (Group) {
+    case TGroup::Ide:
+        return "The IDE and its windows";
+    case TGroup::Session:
+        return "The session";
+    case TGroup::Debugging:
+        return "Debugging a real program";
+    case TGroup::Expects:
+        return "Expects";
+    }
+    return {};
+}
+
 namespace {
 
 // The table as the reader sees it.
@@ -732,13 +814,12 @@ Scenario::TScript ParseScript(const std::string& FileName, std::string_view Text
 
 namespace {
 
-std::string HelpLines(bool (*Wanted)(const TCommandRow&, std::string_view),
-                      std::string_view Words) {
+template <class TWanted> std::string HelpLines(TWanted Wanted) {
     // A usage too long for the column has its help on the next line.
     constexpr std::size_t Column = 28;
     std::string R;
     for (const auto& Row : Table) {
-        if (!Wanted(Row, Words))
+        if (!Wanted(Row))
             continue;
         std::string U = Row.Syntax.Usage();
         R.append("  ").append(U);
@@ -754,16 +835,17 @@ std::string HelpLines(bool (*Wanted)(const TCommandRow&, std::string_view),
 } // namespace
 
 std::string CommandList() {
-    return HelpLines([](const TCommandRow&, std::string_view) { return true; }, {});
+    std::string R;
+    for (TGroup Group : {TGroup::Ide, TGroup::Session, TGroup::Debugging, TGroup::Expects}) {
+        R.append(R.empty() ? "" : "\n").append(GroupHeading(Group)).append(":\n");
+        R += HelpLines([Group](const TCommandRow& Row) { return GroupOf(Row) == Group; });
+    }
+    return R;
 }
 
-std::string CommandHelp(std::string_view Words) {
+std::string CommandHelp(std::string_view Prefix) {
     return HelpLines(
-        [](const TCommandRow& Row, std::string_view W) {
-            std::string_view Words = Row.Syntax.Words;
-            return Words == W || (Words.starts_with(W) && Words[W.size()] == ' ');
-        },
-        Words);
+        [Prefix](const TCommandRow& Row) { return Row.Syntax.Words.starts_with(Prefix); });
 }
 
 } // namespace LumivexIde

@@ -15,7 +15,21 @@ class TRunner;
 using Scenario::TCommand;
 
 // What the shell offers to complete a command's argument with.
-enum class TCompletion { None, Keywords, Commands, Watches, MenuItems, Modifiers, ToolButtons };
+enum class TCompletion {
+    None,
+    Keywords,
+    Commands,
+    Watches,
+    MenuItems,
+    Modifiers,
+    ToolButtons,
+    Packages, // the modules of the package folder
+    Locales,
+    Files, // names of files and folders, from the working folder
+};
+
+// The groups of help, as the man page groups the commands.
+enum class TGroup { Ide, Session, Debugging, Expects };
 
 // What a command needs of the IDE: checked before its runner runs, each with its own
 // message, so that no runner checks it again.
@@ -61,14 +75,20 @@ enum class TSwitch { On, Off };                        // autoshow on|off
 std::span<const TCommandRow> Commands();
 // The row that read a command (not a blank line or a comment).
 const TCommandRow& RowOf(const TCommand& C);
+// The group a row is listed in.
+TGroup GroupOf(const TCommandRow& Row);
+// "The IDE and its windows"
+std::string_view GroupHeading(TGroup Group);
 
 // The scenario reader with this table.
 TCommand ParseLine(const std::string& FileName, int Line, std::string_view Text);
 Scenario::TScript ParseScript(const std::string& FileName, std::string_view Text);
 
-// Every command's usage and help line, one a line, aligned.
+// Every command's usage and help line, one a line, aligned, by group under its
+// heading.
 std::string CommandList();
-// The rows whose words begin with Words ("close", "expect window"); empty when none.
-std::string CommandHelp(std::string_view Words);
+// The rows whose words begin with Prefix ("close", "exp"), in the table's order; empty
+// when none.
+std::string CommandHelp(std::string_view Prefix);
 
 } // namespace LumivexIde

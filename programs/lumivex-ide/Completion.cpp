@@ -3,9 +3,11 @@
 #include "IdeLookup.h"
 #include "Runner.h"
 
+#include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace LumivexIde {
 
@@ -24,6 +26,48 @@ std::vector<std::u16string> ItemCaptions(const Vcl::TMenuItem* Items) {
     std::vector<std::u16string> R;
     for (const auto& C : Captions(Items))
         R.push_back(StripAccessKeys(C));
+    return R;
+}
+
+// The modules that "load" finds by name: the folder's .so files but the host's own
+// libraries (lib*.so), without ".so", sorted.
+std::vector<std::u16string> Packages(const std::filesystem::path& Folder) {
+    std::vector<std::string> Names;
+    std::error_code Ec;
+    for (std::filesystem::directory_iterator It(Folder, Ec), End; !Ec && It != End;
+         It.increment(Ec)) {
+        std::string Name = It->path().filename().string();
+        if (Name.ends_with(".so") && !Name.starts_with("lib"))
+            Names.push_back(Name.substr(0, Name.size() - 3));
+    }
+    std::sort(Names.begin(), Names.end());
+    std::vector<std::u16string> R;
+    for (const auto& N : Names)
+        R.push_back(Rtl::Utf8ToUtf16(N));
+    return R;
+}
+
+// The files and folders that Typed may name, relative to the working folder: whole
+// arguments, a folder's with "/" so that completing goes on inside it. Hidden ones
+// only when Typed's last part starts with a dot; none once a blank has begun the
+// program's arguments.
+std::vector<std::string> FileNames(std::string_view Typed) {
+    if (Typed.find(' ') != std::string_view::npos)
+        return {};
+    std::size_t Slash = Typed.rfind('/');
+    std::string Dir(Slash == std::string_view::npos ? "" : Typed.substr(0, Slash + 1));
+    std::string_view Part = Slash == std::string_view::npos ? Typed : Typed.substr(Slash + 1);
+    std::vector<std::string> R;
+    std::error_code Ec;
+    for (std::filesystem::directory_iterator It(Dir.empty() ? "." : Dir, Ec), End; !Ec && It != End;
+         It.increment(Ec)) {
+        std::string Name = It->path().filename().string();
+        if (!Name.starts_with(Part) || (Name.starts_with(".") && !Part.starts_with(".")))
+            continue;
+        std::error_code Ignored;
+        R.push_back(Dir + Name + (It->is_directory(Ignored) ? "/" : ""));
+    }
+    std::sort(R.begin(), R.end());
     return R;
 }
 
@@ -57,6 +101,12 @@ std::vector<std::u16string> ArgumentsOf(const TRunner& Runner, const TCommandRow
         if (auto* Menu = ModifiersMenu(Ide))
             return ItemCaptions(Menu->Items());
         return {};
+    case TCompletion::Packages:
+        return Packages(Runner.Options().PackageDir);
+    case TCompletion::Locales:
+        return Rtl::LocaleNames();
+    case TCompletion::Files:
+        return {}; // by the folder the argument names: FileNames
     case TCompletion::ToolButtons:
         if (Ide != nullptr && Ide->EvalDialog() != nullptr) {
             std::vector<std::u16string> R;
@@ -81,6 +131,9 @@ std::vector<std::string> Completions(const TRunner& Runner, std::string_view Lin
             AddIfStarts(R, std::string(Words.substr(0, End)), Line);
         } else if (Line.starts_with(Words) && Line.size() > Words.size() &&
                    Line[Words.size()] == ' ') {
+            if (Row.Completion == TCompletion::Files)
+                for (const auto& F : FileNames(Line.substr(Words.size() + 1)))
+                    AddIfStarts(R, std::string(Words).append(" ").append(F), Line);
             for (const auto& A : ArgumentsOf(Runner, Row))
                 AddIfStarts(R, std::string(Words).append(" ").append(Rtl::Utf16ToUtf8(A)), Line);
         }

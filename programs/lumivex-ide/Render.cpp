@@ -13,6 +13,7 @@ namespace {
 
 using IdeLookup::ForeignForms;
 using IdeLookup::MemoOf;
+using IdeLookup::StripAccessKeys;
 
 using Lines = std::vector<std::string>;
 
@@ -135,7 +136,9 @@ void MenuLines(const Vcl::TMenuItem* Parent, const std::string& Indent, std::siz
                Lines& Out) {
     for (int I = 0; I < Parent->Count(); ++I) {
         const auto* Item = Parent->Items(I);
-        std::string L = Indent + (Item->Checked() ? "✓ " : "  ") + Drawn(Item->Caption(), Columns);
+        // A caption as the menu shows it: its access key is underlined, not marked.
+        std::string L = Indent + (Item->Checked() ? "✓ " : "  ") +
+                        Drawn(StripAccessKeys(Item->Caption()), Columns);
         if (!Item->Enabled())
             L += "  (disabled)";
         if (Item->Count() > 0)
@@ -220,7 +223,7 @@ std::string EvalBox(const Ide::TEvalDialog& Dialog, std::size_t Columns) {
     auto* ToolBar = Dialog.ToolBar();
     for (int I = 0; I < ToolBar->ButtonCount(); ++I) {
         auto* Button = ToolBar->Buttons(I);
-        std::string Caption = Drawn(Button->Caption(), Inner);
+        std::string Caption = Drawn(StripAccessKeys(Button->Caption()), Inner);
         bool DropDown = Button->Style() == Vcl::TToolButtonStyle::tbsDropDown;
         Bar += (I == 0 ? "[" : " [") + Caption + (DropDown ? " ▾]" : "]");
     }
@@ -369,7 +372,8 @@ std::string RenderMenus(const Ide::TEmulatedIde& Ide, std::size_t Columns) {
         for (int I = 0; I < ToolBar->ButtonCount(); ++I)
             if (const auto* Menu = ToolBar->Buttons(I)->DropdownMenu())
                 R += MenuBox(Drawn(Dialog->Caption(), Columns) + " · " +
-                                 Drawn(ToolBar->Buttons(I)->Caption(), Columns) + " ▾",
+                                 Drawn(StripAccessKeys(ToolBar->Buttons(I)->Caption()), Columns) +
+                                 " ▾",
                              Menu->Items(), Columns);
     }
     return R;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 
 namespace LumivexIde {
 
@@ -28,9 +29,12 @@ TRunner::~TRunner() {
     Win::ProcessMessages();
 }
 
+// Messages quote what the script holds: its control characters are escaped, so that a
+// crafted line cannot retitle or clear the terminal.
 void TRunner::Fail(const std::string& What) const {
-    throw ECheckFailed(FFileName + ":" + std::to_string(FCommand != nullptr ? FCommand->Line : 0) +
-                       ": " + What);
+    throw ECheckFailed(Scenario::Printable(FFileName) + ":" +
+                       std::to_string(FCommand != nullptr ? FCommand->Line : 0) + ": " +
+                       Scenario::Printable(What));
 }
 
 void TRunner::FailExpected(const std::string& Expected, const std::string& Got) const {
@@ -43,18 +47,53 @@ void TRunner::Expect(bool Held, const std::string& Expected, const std::string& 
 }
 
 void TRunner::Report(const std::string& What) {
-    FErr << FFileName << ":" << (FCommand != nullptr ? FCommand->Line : 0) << ": " << What << "\n";
+    FErr << Scenario::Printable(FFileName) << ":" << (FCommand != nullptr ? FCommand->Line : 0)
+         << ": " << Scenario::Printable(What) << "\n";
     FErr.flush();
     ++FErrorCount;
 }
 
-void TRunner::ProcessMessages(int Line) {
+void TRunner::Tell(const std::string& What) {
+    if (FOptions.Feedback)
+        FOut << Scenario::Printable(What) << "\n";
+}
+
+void TRunner::ProcessMessages(int Line, std::ostream& Err, std::uint64_t Ms) {
     try {
-        Win::ProcessMessages();
+        if (Ms > 0)
+            Win::AdvanceClock(Ms);
+        else
+            Win::ProcessMessages();
     } catch (const std::exception& E) {
-        FErr << FFileName << ":" << Line << ": an event handler raised: " << E.what() << "\n";
+        Err << Scenario::Printable(FFileName) << ":" << Line
+            << ": an event handler raised: " << Scenario::Printable(E.what()) << "\n";
         ++FErrorCount;
     }
+}
+
+bool TRunner::LetTimePass(std::uint64_t Ms) {
+    std::ostringstream Out, Err;
+    ProcessMessages(FLine, Err, Ms);
+    if (FOptions.AutoShow)
+        ShowChanged(Out);
+    FNewsOut += Out.str();
+    FNewsErr += Err.str();
+    return !FNewsOut.empty() || !FNewsErr.empty();
+}
+
+void TRunner::WriteNews() {
+    FOut << FNewsOut << std::flush;
+    FErr << FNewsErr << std::flush;
+    FNewsOut.clear();
+    FNewsErr.clear();
+}
+
+std::optional<std::uint64_t> TRunner::UntilNextTimer() const {
+    auto Due = Win::NextTimerDue();
+    if (!Due)
+        return std::nullopt;
+    std::uint64_t Now = Win::GetTickCount64();
+    return *Due > Now ? *Due - Now : 0;
 }
 
 void TRunner::StartIde(Ide::TIdeVersion Version) {
@@ -118,13 +157,15 @@ void TRunner::Begin(const std::string& FileName) {
 
 void TRunner::Step(const TCommand& C) {
     FCommand = &C;
+    FLine = C.Line;
+    FDrawn.clear();
     if (FOptions.Echo) {
         if (C.Comment)
-            FOut << C.Source << "\n";
+            FOut << Scenario::Printable(C.Source) << "\n";
         else if (C.Syntax == nullptr)
             FOut << "\n";
         else
-            FOut << "  > " << C.Source << "\n";
+            FOut << "  > " << Scenario::Printable(C.Source) << "\n";
     }
     if (C.Syntax == nullptr)
         return;
@@ -148,15 +189,16 @@ void TRunner::Step(const TCommand& C) {
         Report(What);
     }
     // Between a user's actions the loop runs until idle; the clock stands still.
-    ProcessMessages(C.Line);
+    ProcessMessages(C.Line, FErr);
     if (FOptions.AutoShow)
-        ShowChanged();
+        ShowChanged(FOut);
+    FDrawn.clear();
     FOut.flush();
 }
 
 void TRunner::End() {
     FIde.reset();
-    ProcessMessages(0);
+    ProcessMessages(0, FErr);
     FCommand = nullptr;
 }
 
@@ -170,13 +212,16 @@ void TRunner::Run(const TScript& Script) {
     End();
 }
 
-void TRunner::ShowChanged() {
+void TRunner::ShowChanged(std::ostream& Out) {
     if (!FIde)
         return;
     auto Now = RenderWindowBoxes(*FIde, Columns());
+    auto In = [](const std::vector<std::string>& Boxes, const std::string& Box) {
+        return std::find(Boxes.begin(), Boxes.end(), Box) != Boxes.end();
+    };
     for (const auto& Box : Now)
-        if (std::find(FShown.begin(), FShown.end(), Box) == FShown.end())
-            FOut << Box;
+        if (!In(FShown, Box) && !In(FDrawn, Box))
+            Out << Box;
     FShown = std::move(Now);
 }
 

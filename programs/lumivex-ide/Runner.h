@@ -10,9 +10,11 @@
 
 #include <Ide/EmulatedIde.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ struct TRunOptions {
     // Pictures as wide as the terminal that shows them, read again after a resize;
     // Columns wide while there is none.
     bool FollowTerminal = false;
+    // Commands that change the IDE without a picture (load, unload, desktop, debug,
+    // break) say in one line what they did.
+    bool Feedback = false;
 };
 
 class TRunner {
@@ -62,6 +67,14 @@ public:
     void Begin(const std::string& FileName);
     void Step(const TCommand& C);
     void End();
+    // Between commands, for the shell at a terminal: Ms milliseconds of the wall clock
+    // pass on the emulated one, so due timers fire by themselves; what that shows
+    // (autoshow's pictures, a handler's error) is kept for WriteNews. True when there
+    // is something to write.
+    bool LetTimePass(std::uint64_t Ms);
+    void WriteNews();
+    // Milliseconds until the next timer is due (0 when one is overdue); none without one.
+    std::optional<std::uint64_t> UntilNextTimer() const;
     // How many commands so far could not be done (reported on the error stream).
     int ErrorCount() const { return FErrorCount; }
     // Set by "quit": the session or script ends after this command.
@@ -96,15 +109,19 @@ public:
     void ForgetShown() { FShown.clear(); }
     // How wide pictures are drawn now.
     std::size_t Columns();
+    // A command drew this window's picture itself: autoshow does not draw it again.
+    void Drew(std::string Picture) { FDrawn.push_back(std::move(Picture)); }
+    // One line of what the command did, when the options ask for it.
+    void Tell(const std::string& What);
 
 private:
-    // Lets the message loop run until idle; what an event handler raises there is
-    // reported like a command's error.
-    void ProcessMessages(int Line);
+    // Lets the message loop run until idle (or Ms pass); what an event handler raises
+    // there is reported like a command's error, on Err.
+    void ProcessMessages(int Line, std::ostream& Err, std::uint64_t Ms = 0);
     // Fails at the first of them that is not there, before the runner runs.
     void CheckNeeds(TNeeds Needs);
     // Draws the windows whose picture differs from the one drawn last.
-    void ShowChanged();
+    void ShowChanged(std::ostream& Out);
 
     TRunOptions FOptions;
     std::ostream& FOut;
@@ -114,6 +131,9 @@ private:
     std::unique_ptr<Ide::TEmulatedIde> FIde;
     std::unique_ptr<TTerminalWidth> FTerminal; // when the pictures follow the terminal
     std::vector<std::string> FShown;           // the windows' pictures that autoshow drew last
+    std::vector<std::string> FDrawn;           // the pictures the command being run drew itself
+    int FLine = 0;                             // the line of the last command, for what follows it
+    std::string FNewsOut, FNewsErr;            // what passing time showed, not written yet
     int FErrorCount = 0;
     bool FQuit = false;
 };
