@@ -54,11 +54,11 @@ private:
     fs::path FPath;
 };
 
-// The program's environment: a state folder of the test's, a plain terminal, no
-// readline settings of the user's.
-std::vector<std::string> Environment(const fs::path& State) {
-    return {"XDG_STATE_HOME=" + State.string(), "HOME=" + State.string(), "TERM=dumb",
-            "INPUTRC=/dev/null", "LC_ALL=C.UTF-8"};
+// The program's environment: a state folder of the test's, a plain terminal unless
+// another is named, no readline settings of the user's.
+std::vector<std::string> Environment(const fs::path& State, const char* Term = "dumb") {
+    return {"XDG_STATE_HOME=" + State.string(), "HOME=" + State.string(),
+            std::string("TERM=") + Term, "INPUTRC=/dev/null", "LC_ALL=C.UTF-8"};
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& Strings) {
@@ -81,14 +81,22 @@ public:
             ::close(FOut);
         if (FIn >= 0 && FIn != FOut)
             ::close(FIn);
+        if (FPiped >= 0)
+            ::close(FPiped);
     }
 
     // Options of the program's, before "shell"; set before starting.
     void SetArguments(std::vector<std::string> Options) { FOptions = std::move(Options); }
 
     // Through a pseudo-terminal: its standard input, output and error. Columns 0
-    // leaves it without a size, as a new pseudo-terminal is.
-    void StartOnTerminal(const fs::path& State, unsigned short Columns = 0) {
+    // leaves it without a size, as a new pseudo-terminal is. With PipedOutput,
+    // standard output is a pipe to us instead (lumivex-ide shell | tee).
+    void StartOnTerminal(const fs::path& State, unsigned short Columns = 0,
+                         bool PipedOutput = false, const char* Term = "dumb") {
+        int Piped[2] = {-1, -1};
+        if (PipedOutput) {
+            ASSERT_EQ(::pipe2(Piped, O_CLOEXEC), 0);
+        }
         int Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(Master, 0);
         if (Columns != 0) {
@@ -99,7 +107,7 @@ public:
         ASSERT_EQ(::unlockpt(Master), 0);
         char Name[128];
         ASSERT_EQ(::ptsname_r(Master, Name, sizeof Name), 0);
-        auto Env = Environment(State);
+        auto Env = Environment(State, Term);
         auto Args = Arguments();
         auto EnvP = Pointers(Env);
         auto ArgP = Pointers(Args);
@@ -113,7 +121,7 @@ public:
                 ::_exit(127);
             ::ioctl(Slave, TIOCSCTTY, 0);
             ::dup2(Slave, 0);
-            ::dup2(Slave, 1);
+            ::dup2(Piped[1] >= 0 ? Piped[1] : Slave, 1);
             ::dup2(Slave, 2);
             if (Slave > 2)
                 ::close(Slave);
@@ -122,6 +130,10 @@ public:
         }
         FPid = Pid;
         FIn = FOut = Master;
+        if (PipedOutput) {
+            ::close(Piped[1]);
+            FPiped = Piped[0];
+        }
     }
 
     // Through pipes: standard input from us, output and error to us, kept apart.
@@ -165,6 +177,16 @@ public:
             Text.remove_prefix(static_cast<std::size_t>(N));
         }
     }
+    // The same to a child that may stop reading: false once it has.
+    bool TryWrite(std::string_view Text) {
+        while (!Text.empty()) {
+            ssize_t N = ::write(FIn, Text.data(), Text.size());
+            if (N <= 0)
+                return false;
+            Text.remove_prefix(static_cast<std::size_t>(N));
+        }
+        return true;
+    }
     void CloseInput() {
         ::close(FIn);
         FIn = -1;
@@ -172,8 +194,8 @@ public:
 
     // Reads until Needle has arrived after what earlier calls consumed; false when
     // the bound passes or the output ends first.
-    bool ReadUntil(std::string_view Needle) {
-        auto Deadline = TClock::now() + Bound;
+    bool ReadUntil(std::string_view Needle, TClock::duration Within = Bound) {
+        auto Deadline = TClock::now() + Within;
         for (;;) {
             if (auto At = FSeen.find(Needle, FConsumed); At != std::string::npos) {
                 FConsumed = At + Needle.size();
@@ -196,6 +218,9 @@ public:
         if (FErr >= 0)
             while (ReadSome(FErr, FErrText, Deadline)) {
             }
+        if (FPiped >= 0)
+            while (ReadSome(FPiped, FPipedText, Deadline)) {
+            }
         // The child's process descriptor becomes readable when it ends.
         int Status = 0;
         int PidFd = static_cast<int>(::syscall(SYS_pidfd_open, FPid, 0));
@@ -216,6 +241,8 @@ public:
         return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
     }
     const std::string& ErrText() const { return FErrText; }
+    // What went to standard output when it was a pipe, read by Wait.
+    const std::string& PipedText() const { return FPipedText; }
 
 private:
     std::vector<std::string> Arguments() const {
@@ -247,7 +274,9 @@ private:
     int FIn = -1;
     int FOut = -1;
     int FErr = -1;
+    int FPiped = -1;
     std::string FSeen;
+    std::string FPipedText;
     std::size_t FConsumed = 0;
     std::string FErrText;
 };
@@ -433,6 +462,141 @@ TEST(ShellOnTerminal, KeepsItsHistoryInTheStateFolder) {
               "watch Kept = 7\nautoshow off\nshow watches\nwatch Kept = 7\nshow watches\n");
 }
 
+// The plug-in rewrites a ",U" result 100 ms after the evaluation. At a terminal the
+// emulated clock follows the wall clock while the user thinks, so the rewrite comes by
+// itself and autoshow draws it, above the prompt, with no "wait".
+TEST(ShellOnTerminal, TimersFireWhileTheUserThinks) {
+    TStateDir State;
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnTerminal(State.Path()));
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    for (const char* Line : {"load Lumivex110\r", "watch Greeting = 'Hello'#$D#$A'World'\r",
+                             "eval\r", "expression Greeting\r", "modifier Unquote\r"}) {
+        Shell.Write(Line);
+        ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    }
+    Shell.Write("evaluate\r");
+    ASSERT_TRUE(Shell.ReadUntil("│   'Hello'#$D#$A'World'")) << "the result as evaluated";
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // Bounded, but nothing is typed meanwhile: the timer alone brings it.
+    ASSERT_TRUE(Shell.ReadUntil("│   Hello")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil("│   World")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << "the prompt drawn again below it";
+    Shell.Write("expect result = Hello\\r\\nWorld\\r\\n\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("\x04");
+    EXPECT_EQ(Shell.Wait(), 0);
+    // Nothing reported: no "shell:LINE:" after the banner.
+    EXPECT_EQ(Shell.Seen().find("shell:", Shell.Seen().find("Ctrl-D")), std::string::npos)
+        << Shell.Seen();
+}
+
+// What a user meets at first: one line saying what a command did, the debugger's
+// aliases, a hint for a slip of the keys, help by prefix, one picture per "show",
+// captions as the menu shows them, and completion of modules, locales, expressions
+// and file names.
+TEST(ShellOnTerminal, SaysWhatItDidAndMeetsTheUsersHabits) {
+    if (!HasLineEditing())
+        GTEST_SKIP() << "built without GNU readline";
+    TStateDir State;
+    std::ofstream(State.Path() / "Program.pas") << "begin end.\n";
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnTerminal(State.Path()));
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // The first picture of a session, drawn once: "show" draws it, autoshow not again.
+    Shell.Write("show watches\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    std::string First = Shell.Seen();
+    std::size_t Boxes = 0;
+    for (std::size_t At = First.find("┌─ Watch List"); At != std::string::npos;
+         At = First.find("┌─ Watch List", At + 1))
+        ++Boxes;
+    EXPECT_EQ(Boxes, 1u) << First;
+    // The package folder's modules complete after "load".
+    Shell.Write("load Lumivex11\t\r");
+    ASSERT_TRUE(Shell.ReadUntil("loaded ")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil("Lumivex110.so (Tarrowby Debug Visualizer for Delphi 2007)\r\n"))
+        << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("desktop project\r");
+    ASSERT_TRUE(Shell.ReadUntil(
+        "a project's desktop has loaded: file notification 5 went to every notifier"))
+        << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("locale de\t\r");
+    ASSERT_TRUE(Shell.ReadUntil("locale de-DE")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("sho watches\r");
+    ASSERT_TRUE(Shell.ReadUntil("shell:5: unknown command 'sho': did you mean 'show'?"))
+        << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("help exp\r");
+    ASSERT_TRUE(Shell.ReadUntil("  expression TEXT ")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil("  expect modifiers LIST ")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("help\r");
+    ASSERT_TRUE(Shell.ReadUntil("Debugging a real program:\r\n")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil("  n  ")) << "an alias, in help";
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // An alias is a row of its own, with what it needs.
+    Shell.Write("n\r");
+    ASSERT_TRUE(Shell.ReadUntil("shell:8: there is no program being debugged")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("show menu\r");
+    ASSERT_TRUE(Shell.ReadUntil("Copy Watch Value ")) << "drawn without its & mark";
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // A script may list the captions as drawn or as the IDE holds them.
+    Shell.Write("expect menu Edit Watch... | &Add Watch... | Delete Watch | Copy Watch Value | "
+                "Show as TDateTime | Show Multiline String | Copy Watch &Name | Stay on Top | "
+                "Dockable\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // The watches complete after "expression", as after "focus".
+    Shell.Write("watch Greeting = 'Hi'\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("eval\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("expression Gre\t\r");
+    ASSERT_TRUE(Shell.ReadUntil("Expression: Greeting")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("unload\r");
+    ASSERT_TRUE(Shell.ReadUntil("Lumivex110.so: its finalization ran")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // File names after "debug"; the line is dropped, as nothing is to be debugged here.
+    Shell.Write("debug " + (State.Path() / "Prog").string() + "\t");
+    ASSERT_TRUE(Shell.ReadUntil("Program.pas ")) << Shell.Seen();
+    Shell.Write("\x03");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("\x04");
+    EXPECT_EQ(Shell.Wait(), 0);
+    EXPECT_EQ(Shell.Seen().find("&Edit"), std::string::npos) << Shell.Seen();
+    EXPECT_EQ(Shell.Seen().find("shell:10"), std::string::npos) << "the expect held";
+}
+
+// With standard output piped (lumivex-ide shell | tee log), the prompt and readline's
+// escapes (an xterm's bracketed paste) stay on the terminal and the pipe gets the
+// pictures alone. Control characters typed into a line come back escaped, so that a
+// message cannot retitle the terminal.
+TEST(ShellOnTerminal, KeepsItsPromptOutOfAPipedOutput) {
+    TStateDir State;
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnTerminal(State.Path(), 0, true, "xterm"));
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("watch Greeting = 'Hi'\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // Ctrl-V takes the next key as it is: an escape, then a bell.
+    Shell.Write("\x16\x1b]0;owned\x16\x07\r");
+    ASSERT_TRUE(Shell.ReadUntil("shell:2: unknown command '\\u001B]0;owned\\u0007'"))
+        << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("\x04");
+    EXPECT_EQ(Shell.Wait(), 0);
+    EXPECT_EQ(Shell.Seen().find("\x1b]0;owned"), std::string::npos) << Shell.Seen();
+    EXPECT_NE(Shell.PipedText().find("'Hi'"), std::string::npos) << Shell.PipedText();
+    EXPECT_TRUE(Shell.PipedText().starts_with("┌─ Watch List")) << Shell.PipedText();
+    EXPECT_EQ(Shell.PipedText().find(Prompt), std::string::npos) << Shell.PipedText();
+    EXPECT_EQ(Shell.PipedText().find('\x1b'), std::string::npos) << Shell.PipedText();
+}
+
 // ---- Through a pipe ---------------------------------------------------------------
 
 TEST(ShellOnPipe, AnswersEachLineBeforeTheNextIsWritten) {
@@ -453,6 +617,40 @@ TEST(ShellOnPipe, AnswersEachLineBeforeTheNextIsWritten) {
     EXPECT_TRUE(Shell.Seen().starts_with("┌─ Watch List")) << Shell.Seen();
     EXPECT_EQ(Shell.Seen().find(Prompt), std::string::npos);
     EXPECT_EQ(Shell.ErrText(), "");
+}
+
+// Through a pipe the clock moves only with "wait": a script's timing is exact however
+// long the lines take to arrive. (The pause is the wall-clock time that must change
+// nothing.)
+TEST(ShellOnPipe, KeepsTheEmulatedClock) {
+    TStateDir State;
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnPipes(State.Path()));
+    Shell.Write("load Lumivex110\nwatch Greeting = 'Hello'#$D#$A'World'\neval\n"
+                "expression Greeting,U\nevaluate\nshow eval\n");
+    ASSERT_TRUE(Shell.ReadUntil("┘\n")) << Shell.Seen();
+    EXPECT_FALSE(Shell.ReadUntil("never", std::chrono::milliseconds(300)));
+    Shell.Write("expect result = 'Hello'#$D#$A'World'\nwait 100\n"
+                "expect result = Hello\\r\\nWorld\\r\\n\n");
+    Shell.CloseInput();
+    EXPECT_EQ(Shell.Wait(), 0) << Shell.ErrText();
+    EXPECT_EQ(Shell.ErrText(), "");
+}
+
+// A line over 64 MiB ends the session as an unusable line, named by its number; the
+// reader does not hold it.
+TEST(ShellOnPipe, RefusesALineOver64MiB) {
+    ::signal(SIGPIPE, SIG_IGN); // the shell stops reading mid-line
+    TStateDir State;
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnPipes(State.Path()));
+    Shell.Write("watch A = 1\n");
+    std::string Long((std::size_t{64} << 20) + 1, 'x');
+    Shell.TryWrite(Long);
+    Shell.TryWrite("\nexpect watches A\n");
+    Shell.CloseInput();
+    EXPECT_EQ(Shell.Wait(), 2);
+    EXPECT_EQ(Shell.ErrText(), "<stdin>:2: the line is longer than 64 MiB\n");
 }
 
 namespace {
@@ -557,6 +755,13 @@ INSTANTIATE_TEST_SUITE_P(
         TCompletionCase{"HelpTakesCommands",
                         "help expect w",
                         {"help expect watches", "help expect window", "help expect windows"}},
+        TCompletionCase{
+            "PackageFolderModules", "load Lumivex1", {"load Lumivex100", "load Lumivex110"}},
+        TCompletionCase{"Locales", "locale en", {"locale en-US", "locale en-GB"}},
+        TCompletionCase{"ExpressionTakesWatches",
+                        "expression Gre",
+                        {"expression Greeting", "expression Great"}},
+        TCompletionCase{"NoFileAmongTheArguments", "debug Program.pas ar", {}},
         TCompletionCase{"Nothing", "walk", {}}),
     [](const auto& I) { return std::string(I.param.Name); });
 
