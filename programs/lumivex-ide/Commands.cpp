@@ -447,9 +447,12 @@ void RunDebug(TRunner& R, const TCommand& C) {
 }
 
 void RunBreak(TRunner& R, const TCommand& C) {
-    std::string Location = Rtl::Utf16ToUtf8(C.Text);
-    R.Session().Break(Location);
-    R.Tell("breakpoint at " + Location);
+    // Where gdb placed it: on a line without code, the next line with code.
+    auto B = R.Session().Break(Rtl::Utf16ToUtf8(C.Text));
+    std::string Moved = B.Line != B.RequestedLine && B.RequestedLine != 0
+                            ? " (line " + std::to_string(B.RequestedLine) + " has no code)"
+                            : "";
+    R.Tell("breakpoint at " + B.File + ":" + std::to_string(B.Line) + Moved);
 }
 
 // An execution command: the IDE re-evaluates every watch at the stop, and says so when
