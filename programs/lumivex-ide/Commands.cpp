@@ -1,9 +1,12 @@
 #include "Commands.h"
+#include "DebugRender.h"
 #include "IdeLookup.h"
 #include "Render.h"
 #include "Runner.h"
 #include "TextEscapes.h"
 
+#include <Debugger/DisplayFormatter.h>
+#include <Debugger/PascalSource.h>
 #include <Ide/IdeVersions.h>
 #include <LocaleList.h>
 #include <Rtl/FormatSettings.h>
@@ -13,6 +16,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <ostream>
 
 namespace LumivexIde {
@@ -372,16 +377,12 @@ void RunQuit(TRunner& R, const TCommand&) {
 
 // ---- Debugging a real program ------------------------------------------------------
 
-// "PROGRAM [ARGS]": words separated by blanks.
+// "PROGRAM [ARGS]": words separated by blanks, each of them possibly quoted.
 void ReadProgram(TLineParser& P, TCommand& C) {
-    std::string_view A = P.Argument();
-    for (std::size_t At = 0; At < A.size();) {
-        std::size_t End = std::min(A.find(' ', At), A.size());
-        if (End > At)
-            C.List.push_back(Wide(A.substr(At, End - At)));
-        At = End + 1;
-    }
+    C.List = P.Words();
     C.Text = C.List.front();
+    if (C.Text.empty())
+        P.Fail("the program's name is empty");
 }
 
 bool AllDigits(std::string_view S) {
@@ -394,6 +395,15 @@ void ReadFileLine(TLineParser& P, TCommand& C) {
     std::size_t Colon = A.rfind(':');
     if (Colon == std::string_view::npos || Colon == 0 || !AllDigits(A.substr(Colon + 1)))
         P.MismatchExpected(A);
+    C.Text = Wide(A);
+}
+
+// "= FILE:LINE"
+void ReadEqualsPlace(TLineParser& P, TCommand& C) {
+    std::string_view A = P.EqualsText();
+    std::size_t Colon = A.rfind(':');
+    if (Colon == std::string_view::npos || Colon == 0 || !AllDigits(A.substr(Colon + 1)))
+        P.FailExpected(P.Rest(), "a place FILE:LINE");
     C.Text = Wide(A);
 }
 
@@ -427,6 +437,23 @@ Debugger::TDebugOptions DebugOptions(TRunner& R) {
     return O;
 }
 
+// A word as the scenario language writes it: quoted when it must be.
+std::string Word(const std::string& W) {
+    if (!W.empty() && W.find_first_of(" \"\\") == std::string::npos)
+        return W;
+    std::string R = "\"";
+    for (char Ch : W) {
+        if (Ch == '"' || Ch == '\\')
+            R += '\\';
+        R += Ch;
+    }
+    return R + "\"";
+}
+
+std::string FileName(const std::string& Path) {
+    return std::filesystem::path(Path).filename().string();
+}
+
 void RunDebug(TRunner& R, const TCommand& C) {
     std::filesystem::path Program = Rtl::Utf16ToUtf8(C.Text);
     // A relative path is the script's neighbour, or else the working folder's.
@@ -437,31 +464,81 @@ void RunDebug(TRunner& R, const TCommand& C) {
     std::vector<std::string> Args;
     for (std::size_t I = 1; I < C.List.size(); ++I)
         Args.push_back(Rtl::Utf16ToUtf8(C.List[I]));
-    R.CurrentIde().StartDebugging(DebugOptions(R), Program.string(), Args);
+    R.SetSelectedFrame(0);
+    R.SetProgramSource(Debugger::IsPascalSource(Program) ? Program : std::filesystem::path());
+    try {
+        R.CurrentIde().StartDebugging(DebugOptions(R), Program.string(), Args);
+    } catch (const std::exception& E) {
+        R.SetProgramSource({});
+        R.FailRaised(E);
+    }
     auto* S = R.CurrentIde().Session();
     std::string Source = S != nullptr && Debugger::IsPascalSource(Program)
                              ? (S->ProgramFromCache() ? ", its build taken from the cache"
                                                       : ", built by Free Pascal")
                              : "";
-    R.Tell("debugging " + Program.string() + Source + ": it waits under gdb ('run' starts it)");
+    std::string With;
+    for (const auto& A : Args)
+        With += (With.empty() ? " with the arguments " : " ") + Word(A);
+    R.Tell("debugging " + Word(Program.string()) + With + Source +
+           ": it waits under gdb ('run' starts it)");
 }
 
 void RunBreak(TRunner& R, const TCommand& C) {
+    auto& S = R.Session();
+    std::size_t Before = S.Breakpoints().size();
+    Debugger::TBreakpoint B;
+    try {
+        B = S.Break(Rtl::Utf16ToUtf8(C.Text));
+    } catch (const std::exception& E) {
+        R.FailRaised(E);
+    }
     // Where gdb placed it: on a line without code, the next line with code.
-    auto B = R.Session().Break(Rtl::Utf16ToUtf8(C.Text));
-    std::string Moved = B.Line != B.RequestedLine && B.RequestedLine != 0
-                            ? " (line " + std::to_string(B.RequestedLine) + " has no code)"
-                            : "";
-    R.Tell("breakpoint at " + B.File + ":" + std::to_string(B.Line) + Moved);
+    std::string At = B.File + ":" + std::to_string(B.Line);
+    if (S.Breakpoints().size() == Before)
+        R.Tell(At + " has a breakpoint already");
+    else if (B.Line != B.RequestedLine && B.RequestedLine != 0)
+        R.Tell("breakpoint at " + At + " (line " + std::to_string(B.RequestedLine) +
+               " has no code)");
+    else
+        R.Tell("breakpoint at " + At);
 }
 
-// An execution command: the IDE re-evaluates every watch at the stop, and says so when
-// the program has ended or was stopped by a signal, an exception or a run-time error.
+void RunClear(TRunner& R, const TCommand& C) {
+    auto& S = R.Session();
+    auto Old = S.Breakpoints();
+    try {
+        S.Clear(Rtl::Utf16ToUtf8(C.Text));
+    } catch (const std::exception& E) {
+        R.FailRaised(E);
+    }
+    for (const auto& B : Old)
+        if (std::find(S.Breakpoints().begin(), S.Breakpoints().end(), B) == S.Breakpoints().end())
+            R.Tell("breakpoint at " + B.File + ":" + std::to_string(B.Line) + " cleared");
+}
+
+// Where the program stopped, as the editor shows it: "Greeting.pas:24: the line".
+std::string StoppedAt(const Debugger::TDebugSession& S) {
+    const auto& Stop = *S.LastStop();
+    if (Stop.Line == 0)
+        return "in " + (Stop.Function.empty() ? std::string("code") : Stop.Function) +
+               ", which has no line information";
+    return S.Place();
+}
+
+// An execution command: the IDE re-evaluates every watch at the stop and says where the
+// program stopped, and why when a signal, an exception or a run-time error stopped it,
+// or that it has ended.
 void RunExecutionCommand(TRunner& R,
                          const Debugger::TStopEvent& (Debugger::TDebugSession::*Command)()) {
     auto& S = R.Session();
     std::exception_ptr Lost;
     try {
+        // The program goes on from where it stopped, whichever frame is selected.
+        if (R.SelectedFrame() != 0 && S.ProgramRunning()) {
+            R.SetSelectedFrame(0);
+            S.SelectFrame(S.Frames(1).at(0).Level);
+        }
         (S.*Command)();
     } catch (const Debugger::EDebuggerError&) {
         Lost = std::current_exception();
@@ -469,11 +546,13 @@ void RunExecutionCommand(TRunner& R,
     R.CurrentIde().RefreshWatches();
     if (Lost)
         std::rethrow_exception(Lost);
-    auto Reason = S.LastStop()->Reason;
     using TReason = Debugger::TStopEvent::TReason;
+    auto Reason = S.LastStop()->Reason;
     if (Reason == TReason::Exited || Reason == TReason::Signal || Reason == TReason::Exception ||
         Reason == TReason::RunError)
         R.Out() << "  " << S.Describe() << "\n";
+    if (Reason != TReason::Exited)
+        R.Out() << "  stopped at " << StoppedAt(S) << "\n";
 }
 
 void RunRun(TRunner& R, const TCommand&) {
@@ -494,18 +573,160 @@ void RunFinish(TRunner& R, const TCommand&) {
 
 void RunStop(TRunner& R, const TCommand&) {
     R.CurrentIde().StopDebugging();
+    R.SetSelectedFrame(0);
 }
 
 // A watch that the debugger evaluates: now if the program is stopped, at every stop.
+// With no session (none started, or one that failed to start) there is no process.
 void RunLiveWatch(TRunner& R, const TCommand& C) {
     auto& Ide = R.CurrentIde();
-    if (auto* S = Ide.Session())
-        Ide.WatchTexts().SetText(C.Expr, S->Evaluate(C.Expr));
+    auto* S = Ide.Session();
+    Ide.WatchTexts().SetText(C.Expr, S != nullptr ? S->Evaluate(C.Expr)
+                                                  : std::u16string(Debugger::NoProcessDisplay));
     Ide.AddWatch(C.Expr);
 }
 
+// Why there is no place to show or expect now, or nothing when there is one.
+std::optional<std::string> NoPlace(const Debugger::TDebugSession& S) {
+    const auto& Stop = S.LastStop();
+    if (Stop && Stop->Reason == Debugger::TStopEvent::TReason::Exited)
+        return S.Describe();
+    if (S.Ended())
+        return std::string("there is no place: gdb has ended");
+    if (!Stop)
+        return S.Describe();
+    return std::nullopt;
+}
+
 void RunShowPlace(TRunner& R, const TCommand&) {
-    R.Out() << R.Session().Place() << "\n";
+    auto& S = R.Session();
+    auto No = NoPlace(S);
+    R.Out() << (No ? *No : StoppedAt(S)) << "\n";
+}
+
+// The pictures are as wide as a terminal's usual width.
+constexpr std::size_t PictureColumns = 80;
+
+// The routine of a frame with its arguments in the notation, as the Call Stack shows
+// it: "Inner(0)", "Outer(1, nil)"; the main program without any.
+std::string WithArguments(Debugger::TDebugSession& S, const Debugger::TStackFrame& F) {
+    std::vector<Debugger::TVariable> Vars;
+    try {
+        S.SelectFrame(F.Level);
+        Vars = S.Locals();
+    } catch (const Debugger::EDebuggerError&) {
+        // A frame that cannot be looked at (the library's) shows its name alone.
+        return F.Routine;
+    }
+    std::string Args;
+    for (const auto& V : Vars)
+        if (V.Argument)
+            Args += (Args.empty() ? "" : ", ") + Rtl::Utf16ToUtf8(V.Display);
+    return Args.empty() ? F.Routine : F.Routine + "(" + Args + ")";
+}
+
+std::string PlaceOf(const Debugger::TStackFrame& F) {
+    return F.Line > 0 ? FileName(F.File) + ":" + std::to_string(F.Line) : std::string();
+}
+
+void RunShowStack(TRunner& R, const TCommand&) {
+    auto& S = R.Stopped();
+    auto Frames = S.Frames();
+    std::vector<TCallStackRow> Rows;
+    std::string Program = Debugger::UpperCaseIdentifier(R.ProgramSource().stem().string());
+    for (std::size_t I = 0; I < Frames.size(); ++I) {
+        // The main program, named as the program, has no arguments to look for.
+        bool Main =
+            I + 1 == Frames.size() && Debugger::UpperCaseIdentifier(Frames[I].Routine) == Program;
+        Rows.push_back(
+            {Main ? Frames[I].Routine : WithArguments(S, Frames[I]), PlaceOf(Frames[I])});
+    }
+    // Looking at the frames' arguments selected each in turn.
+    int Selected = std::min(R.SelectedFrame(), static_cast<int>(Frames.size()) - 1);
+    if (!Frames.empty() && Frames.size() > 1)
+        try {
+            S.SelectFrame(Frames[static_cast<std::size_t>(Selected)].Level);
+        } catch (const Debugger::EDebuggerError&) {
+            // The stop's frames are the fault's: none was selected.
+        }
+    R.Out() << RenderCallStack(Rows, Selected, PictureColumns);
+}
+
+void RunFrame(TRunner& R, const TCommand& C) {
+    auto& S = R.Stopped();
+    auto Frames = S.Frames();
+    if (C.Number >= static_cast<long long>(Frames.size()))
+        R.Fail("there is no frame " + std::to_string(C.Number) + ": the call stack has " +
+               std::to_string(Frames.size()) + (Frames.size() == 1 ? " frame" : " frames") +
+               " (0 is the top)");
+    const auto& F = Frames[static_cast<std::size_t>(C.Number)];
+    try {
+        S.SelectFrame(F.Level);
+    } catch (const Debugger::EDebuggerError& E) {
+        R.FailRaised(E);
+    }
+    R.SetSelectedFrame(static_cast<int>(C.Number));
+    // The watches show the selected frame's values, as after a stop.
+    R.CurrentIde().RefreshWatches();
+    std::string Place = PlaceOf(F);
+    R.Out() << "  frame " << C.Number << ": " << F.Routine
+            << (Place.empty() ? std::string() : " at " + Place) << "\n";
+}
+
+// The routine whose parameters and locals Locals gives: the selected frame's.
+std::string SelectedRoutine(TRunner& R, Debugger::TDebugSession& S) {
+    auto Frames = S.Frames(R.SelectedFrame() + 1);
+    return Frames.empty() ? std::string() : Frames.back().Routine;
+}
+
+void RunShowLocals(TRunner& R, const TCommand&) {
+    auto& S = R.Stopped();
+    std::vector<Debugger::TVariable> Vars;
+    try {
+        Vars = S.Locals();
+    } catch (const Debugger::EDebuggerError& E) {
+        R.FailRaised(E);
+    }
+    R.Out() << RenderLocals(SelectedRoutine(R, S), Vars, PictureColumns);
+}
+
+// The source's lines, or none when it cannot be read.
+std::vector<std::string> SourceLines(const std::string& Path) {
+    std::vector<std::string> R;
+    std::ifstream In(Path, std::ios::binary);
+    for (std::string L; std::getline(In, L);) {
+        if (!L.empty() && L.back() == '\r')
+            L.pop_back();
+        R.push_back(std::move(L));
+    }
+    return R;
+}
+
+void RunShowSource(TRunner& R, const TCommand&) {
+    auto& S = R.Session();
+    if (auto No = NoPlace(S))
+        R.Fail("there is no execution point to show: " + *No);
+    const auto& Stop = *S.LastStop();
+    if (Stop.Line == 0)
+        R.Fail("there is no execution point to show: the program stopped " + StoppedAt(S));
+    // Lines around the execution point, as the editor scrolls it into view.
+    constexpr int Around = 4;
+    TSourceView View;
+    View.File = FileName(Stop.File);
+    View.Lines = SourceLines(Stop.FullName);
+    if (View.Lines.empty())
+        R.Fail("the source " + Stop.FullName + " cannot be read");
+    View.First = std::max(1, Stop.Line - Around);
+    View.Last = Stop.Line + Around;
+    View.Execution = Stop.Line;
+    for (const auto& B : S.Breakpoints())
+        if (B.File == View.File)
+            View.Breakpoints.insert(B.Line);
+    R.Out() << RenderSource(View, PictureColumns);
+}
+
+void RunShowBreakpoints(TRunner& R, const TCommand&) {
+    R.Out() << RenderBreakpoints(R.Session().Breakpoints(), PictureColumns);
 }
 
 // ---- Expects ---------------------------------------------------------------------
@@ -633,6 +854,47 @@ void RunExpectModifiers(TRunner& R, const TCommand& C) {
     R.Expect(SameCaptions(Got, C.List), std::string("modifiers ") + Listed(C.List), Listed(Got));
 }
 
+void RunExpectPlace(TRunner& R, const TCommand& C) {
+    auto& S = R.Session();
+    std::string Expected = "place = " + Rtl::Utf16ToUtf8(C.Text);
+    if (auto No = NoPlace(S))
+        R.FailExpected(Expected, "no place (" + *No + ")");
+    const auto& Stop = *S.LastStop();
+    std::string Got = Stop.Line > 0 ? FileName(Stop.File) + ":" + std::to_string(Stop.Line)
+                                    : "a place without line information";
+    R.Expect(Got == Rtl::Utf16ToUtf8(C.Text), Expected, Got);
+}
+
+void RunExpectStopped(TRunner& R, const TCommand& C) {
+    auto& S = R.Session();
+    std::string Expected = "stopped = " + Quote(C.Text);
+    const auto& Stop = S.LastStop();
+    if (!Stop)
+        R.FailExpected(Expected, "no stop (the program has not run yet)");
+    std::string Got = Debugger::StopDescription(*Stop);
+    R.Expect(Wide(Got) == C.Text, Expected, Quote(Wide(Got)));
+}
+
+void RunExpectStack(TRunner& R, const TCommand& C) {
+    std::vector<std::u16string> Got;
+    for (const auto& F : R.Stopped().Frames())
+        Got.push_back(Wide(F.Routine));
+    R.Expect(Got == C.List, std::string("stack ") + Listed(C.List), Listed(Got));
+}
+
+void RunExpectLocals(TRunner& R, const TCommand& C) {
+    std::vector<Debugger::TVariable> Vars;
+    try {
+        Vars = R.Stopped().Locals();
+    } catch (const Debugger::EDebuggerError& E) {
+        R.FailExpected(std::string("locals ") + Listed(C.List), E.what());
+    }
+    std::vector<std::u16string> Got;
+    for (const auto& V : Vars)
+        Got.push_back(Wide(V.Name) + u" = " + V.Display);
+    R.Expect(Got == C.List, std::string("locals ") + Listed(C.List), Listed(Got));
+}
+
 // ---- The table -------------------------------------------------------------------
 
 // Rows with the same words differ in their argument's shape; the first that reads a
@@ -651,11 +913,11 @@ const TCommandRow Table[] = {
     {"watch", "EXPR = DISPLAY", ReadDisplay, RunWatch,
      "add a watch that the debugger displays as DISPLAY"},
     {"watch", "EXPR", ReadExpr, RunLiveWatch,
-     "add a watch that the debugger evaluates at every stop"},
+     "add a watch that the debugger evaluates at every stop", Need::Nothing, TC::Identifiers},
     {"value", "EXPR = DISPLAY", ReadDisplay, RunValue, "the value changes, as after a step",
      Need::Nothing, TC::Watches},
     {"focus", "EXPR", ReadExpr, RunFocus, "move the watch tree's focus to that row",
-     Need::WatchList, TC::Watches},
+     Need::WatchList, TC::WatchesAndIdentifiers},
     {"focus none", "", ReadNone, RunFocusNone, "move the watch tree's focus to no row",
      Need::WatchList},
     {"delete", "EXPR", ReadExpr, RunDelete, "delete that watch's row from the watch list",
@@ -680,7 +942,7 @@ const TCommandRow Table[] = {
      "make that form the screen's active form", Need::Nothing, TC::Keywords},
     {"eval", "", ReadNone, RunEval, "show the Evaluate/Modify dialog, made if need be"},
     {"expression", "TEXT", ReadTyped, RunExpression, "type TEXT over the dialog's expression",
-     Need::Dialog, TC::Watches},
+     Need::Dialog, TC::WatchesAndIdentifiers},
     {"result", "TEXT", ReadTyped, RunResult, "type TEXT over the dialog's result line",
      Need::Dialog},
     {"button", "CAPTION", ReadText, RunButton, "press that tool button of the dialog (its face)",
@@ -697,11 +959,25 @@ const TCommandRow Table[] = {
     {"quit", "", ReadNone, RunQuit, "end the session, or the file, here"},
     {"show place", "", ReadNone, RunShowPlace, "where the program stopped, and its line",
      Need::Session},
+    {"show source", "", ReadNone, RunShowSource,
+     "the editor: the lines around the execution point, breakpoints marked", Need::Session},
+    {"show stack", "", ReadNone, RunShowStack,
+     "the Call Stack window: routines with their arguments, the top first", Need::Stopped},
+    {"show locals", "", ReadNone, RunShowLocals,
+     "the Local Variables window: the selected frame's parameters and locals", Need::Stopped},
+    {"show breakpoints", "", ReadNone, RunShowBreakpoints,
+     "the Breakpoint List: every breakpoint where it took", Need::Session},
     {"debug", "PROGRAM [ARGS]", ReadProgram, RunDebug,
      "debug a Pascal source (built by fpc) or an executable", Need::Nothing, TC::Files},
     {"break", "FILE:LINE", ReadFileLine, RunBreak, "a breakpoint at that line", Need::Session},
     {"break", "LINE", ReadLine, RunBreak, "a breakpoint at that line of the program's source",
      Need::Session},
+    {"clear", "FILE:LINE", ReadFileLine, RunClear, "remove the breakpoint at that line",
+     Need::Session},
+    {"clear", "LINE", ReadLine, RunClear, "remove the breakpoint at that line of the source",
+     Need::Session},
+    {"frame", "N", ReadNumber, RunFrame,
+     "select that frame (0 is the top) for watches, locals and Evaluate", Need::Stopped},
     {"run", "", ReadNone, RunRun, "run the program until a breakpoint, a signal or its end",
      Need::Session},
     {"next", "", ReadNone, RunNext, "run to the next line, over calls", Need::Session},
@@ -744,6 +1020,14 @@ const TCommandRow Table[] = {
     {"expect toolbar", "LIST", ReadList, RunExpectToolbar,
      "the dialog's tool buttons, left to right"},
     {"expect modifiers", "LIST", ReadList, RunExpectModifiers, "the \"Modifiers\" menu's items"},
+    {"expect place", "= FILE:LINE", ReadEqualsPlace, RunExpectPlace,
+     "the program stopped at that line", Need::Session},
+    {"expect stopped", "= TEXT", ReadEqualsText, RunExpectStopped,
+     "the last stop's description: breakpoint, step, ...", Need::Session},
+    {"expect stack", "LIST", ReadList, RunExpectStack, "the call stack's routines, the top first",
+     Need::Stopped},
+    {"expect locals", "LIST", ReadList, RunExpectLocals,
+     "the selected frame's NAME = DISPLAY items, in order", Need::Stopped},
 };
 
 } // namespace

@@ -26,6 +26,9 @@ enum class TCompletion {
     Packages, // the modules of the package folder
     Locales,
     Files, // names of files and folders, from the working folder
+    // the names the program's source declares; with the watches' expressions first
+    Identifiers,
+    WatchesAndIdentifiers,
 };
 
 // The groups of help, as the man page groups the commands.
@@ -38,6 +41,7 @@ enum class TNeeds : unsigned {
     WatchList = 1, // the watch list window open
     Dialog = 2,    // the Evaluate/Modify dialog open
     Session = 4,   // a program being debugged
+    Stopped = 8,   // that program stopped at a place, to be looked at
 };
 constexpr TNeeds operator|(TNeeds A, TNeeds B) {
     return static_cast<TNeeds>(static_cast<unsigned>(A) | static_cast<unsigned>(B));

@@ -3,11 +3,14 @@
 #include "IdeLookup.h"
 #include "Runner.h"
 
+#include <Debugger/PascalSource.h>
 #include <Rtl/FormatSettings.h>
 #include <Rtl/SysUtils.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace LumivexIde {
 
@@ -71,6 +74,24 @@ std::vector<std::string> FileNames(std::string_view Typed) {
     return R;
 }
 
+// The names that the program's source declares (its variables, parameters and fields),
+// spelled as it first writes them, in alphabetical order.
+std::vector<std::u16string> DeclaredIdentifiers(const TRunner& Runner) {
+    std::vector<std::u16string> R;
+    if (Runner.ProgramSource().empty())
+        return R;
+    std::ifstream In(Runner.ProgramSource(), std::ios::binary);
+    std::stringstream Text;
+    Text << In.rdbuf();
+    std::string Source = Text.str();
+    auto Spellings = Debugger::SourceIdentifiers(Source);
+    for (const auto& [Upper, Type] : Debugger::SourceDeclarations(Source)) {
+        auto It = Spellings.find(Upper);
+        R.push_back(Rtl::Utf8ToUtf16(It != Spellings.end() ? It->second : Upper));
+    }
+    return R;
+}
+
 // The texts a row's argument may be, from what the IDE shows now.
 std::vector<std::u16string> ArgumentsOf(const TRunner& Runner, const TCommandRow& Row) {
     const auto* Ide = Runner.IdeOrNull();
@@ -93,6 +114,16 @@ std::vector<std::u16string> ArgumentsOf(const TRunner& Runner, const TCommandRow
         if (Ide != nullptr)
             return Ide->Watches().Expressions();
         return {};
+    case TCompletion::Identifiers:
+        return DeclaredIdentifiers(Runner);
+    case TCompletion::WatchesAndIdentifiers: {
+        std::vector<std::u16string> R;
+        if (Ide != nullptr)
+            R = Ide->Watches().Expressions();
+        for (auto& Name : DeclaredIdentifiers(Runner))
+            R.push_back(std::move(Name));
+        return R;
+    }
     case TCompletion::MenuItems:
         if (Ide != nullptr && Ide->WatchWindow() != nullptr && Ide->WatchWindow()->PopupMenu())
             return ItemCaptions(Ide->WatchWindow()->PopupMenu()->Items());

@@ -37,6 +37,11 @@ void TRunner::Fail(const std::string& What) const {
                        Scenario::Printable(What));
 }
 
+void TRunner::FailRaised(const std::exception& E) const {
+    Fail(std::string("'") + (FCommand != nullptr ? FCommand->Source : std::string()) +
+         "' raised: " + E.what());
+}
+
 void TRunner::FailExpected(const std::string& Expected, const std::string& Got) const {
     Fail(Scenario::ExpectedGot(Expected, Got));
 }
@@ -100,6 +105,8 @@ void TRunner::StartIde(Ide::TIdeVersion Version) {
     // The previous IDE unloads its package and closes its windows first.
     FIde.reset();
     Win::ProcessMessages();
+    FFrame = 0;
+    FProgramSource.clear();
     FIde = std::make_unique<Ide::TEmulatedIde>(Version);
     // The watch list is a docked window of the IDE: shown from the start.
     FIde->WatchWindow()->Show();
@@ -129,6 +136,15 @@ Debugger::TDebugSession& TRunner::Session() {
     Fail("there is no program being debugged (start one with 'debug PROGRAM')");
 }
 
+Debugger::TDebugSession& TRunner::Stopped() {
+    auto& S = Session();
+    if (S.Ended())
+        Fail("gdb has ended: there is no program to look at (start one with 'debug PROGRAM')");
+    if (!S.ProgramRunning())
+        Fail("the program is not running (start it with 'run')");
+    return S;
+}
+
 void TRunner::CheckNeeds(TNeeds Needs) {
     if (Has(Needs, TNeeds::WatchList))
         Watches();
@@ -136,6 +152,8 @@ void TRunner::CheckNeeds(TNeeds Needs) {
         Dialog();
     if (Has(Needs, TNeeds::Session))
         Session();
+    if (Has(Needs, TNeeds::Stopped))
+        Stopped();
 }
 
 VirtualTrees::PVirtualNode TRunner::WatchRow(std::u16string_view Expr) {
@@ -150,6 +168,8 @@ void TRunner::Begin(const std::string& FileName) {
     FCommand = nullptr;
     FIde.reset();
     Win::ProcessMessages();
+    FFrame = 0;
+    FProgramSource.clear();
     FShown.clear();
     FQuit = false;
     Rtl::SetFormatSettings(Rtl::TFormatSettings());

@@ -95,10 +95,14 @@ public:
     Ide::TWatchWindow& Watches();
     Ide::TEvalDialog& Dialog();
     Debugger::TDebugSession& Session();
+    // The session's program stopped at a place, its frames there to look at.
+    Debugger::TDebugSession& Stopped();
     // A row of the watch list by its expression; fails naming it when there is none.
     VirtualTrees::PVirtualNode WatchRow(std::u16string_view Expr);
     // The command cannot be done: "FILE:LINE: What".
     [[noreturn]] void Fail(const std::string& What) const;
+    // The same for what the command's work raised: "FILE:LINE: 'COMMAND' raised: what".
+    [[noreturn]] void FailRaised(const std::exception& E) const;
     // "FILE:LINE: expected Expected, got Got"; Expect fails so unless Held.
     [[noreturn]] void FailExpected(const std::string& Expected, const std::string& Got) const;
     void Expect(bool Held, const std::string& Expected, const std::string& Got) const;
@@ -113,6 +117,15 @@ public:
     void Drew(std::string Picture) { FDrawn.push_back(std::move(Picture)); }
     // One line of what the command did, when the options ask for it.
     void Tell(const std::string& What);
+
+    // The frame of the call stack (0 the top) that watches, locals and Evaluate look at,
+    // as the Call Stack window selects it; the top again at the next stop.
+    int SelectedFrame() const { return FFrame; }
+    void SetSelectedFrame(int Frame) { FFrame = Frame; }
+    // The Object Pascal source of the program being debugged, whose declarations the
+    // shell completes; empty for none.
+    const std::filesystem::path& ProgramSource() const { return FProgramSource; }
+    void SetProgramSource(std::filesystem::path Source) { FProgramSource = std::move(Source); }
 
 private:
     // Lets the message loop run until idle (or Ms pass); what an event handler raises
@@ -136,6 +149,8 @@ private:
     std::string FNewsOut, FNewsErr;            // what passing time showed, not written yet
     int FErrorCount = 0;
     bool FQuit = false;
+    int FFrame = 0;
+    std::filesystem::path FProgramSource;
 };
 
 } // namespace LumivexIde

@@ -261,6 +261,51 @@ std::vector<std::u16string> TLineParser::List() const {
     }
 }
 
+std::vector<std::u16string> TLineParser::Words() const {
+    std::string_view A = Argument();
+    std::vector<std::u16string> R;
+    std::size_t At = 0;
+    while (At < A.size()) {
+        if (A[At] == ' ') {
+            ++At;
+            continue;
+        }
+        std::string Word;
+        if (A[At] != '"') {
+            std::size_t End = std::min(A.find(' ', At), A.size());
+            Word = A.substr(At, End - At);
+            if (Word.find('"') != std::string::npos)
+                Fail("a quote inside the word '" + Word + "': only a whole word may be quoted");
+            At = End;
+        } else {
+            std::size_t Open = At++;
+            for (;;) {
+                if (At >= A.size())
+                    Fail("the quoted word " + std::string(A.substr(Open)) +
+                         " has no closing quote");
+                char C = A[At++];
+                if (C == '"')
+                    break;
+                if (C == '\\') {
+                    char Next = At < A.size() ? A[At] : '\0';
+                    if (Next != '"' && Next != '\\')
+                        Fail(std::string(
+                                 "in a quoted word only \\\" and \\\\ are escapes, got '\\") +
+                             (At < A.size() ? std::string(1, Next) : std::string()) + "'");
+                    C = Next;
+                    ++At;
+                }
+                Word += C;
+            }
+            if (At < A.size() && A[At] != ' ')
+                Fail("a quoted word must end at a blank, got '" + std::string(A.substr(Open)) +
+                     "'");
+        }
+        R.push_back(Wide(Word));
+    }
+    return R;
+}
+
 std::string ExpectedGot(std::string_view Expected, std::string_view Got) {
     return std::string("expected ").append(Expected).append(", got ").append(Got);
 }

@@ -118,6 +118,10 @@ public:
     std::u16string Text(std::string_view Escaped) const;
     // Items separated by " | "; none for an empty rest.
     std::vector<std::u16string> List() const;
+    // Words separated by blanks, at least one. A word may be quoted ("dir with
+    // blanks/Name.pas", "" for an empty one), with \" and \\ inside; a quote elsewhere
+    // is an error.
+    std::vector<std::u16string> Words() const;
 
 private:
     std::string ExpectedWithUsage(std::string_view Got, std::string_view Note) const;
