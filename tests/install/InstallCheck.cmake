@@ -112,6 +112,7 @@ foreach(File
         "${LIBDIR}/lumivex/Lumivex90.so" "${LIBDIR}/lumivex/Lumivex100.so"
         "${LIBDIR}/lumivex/Lumivex110.so" "${LIBDIR}/lumivex/liblumivex_rtl.so"
         "${LIBDIR}/lumivex/liblumivex_ide.so" "${LIBDIR}/lumivex/liblumivex_debugger.so"
+        "${LIBDIR}/lumivex/lumivex-exec"
         "${MANDIR}/man1/lumivex-ide.1${ManSuffix}" "${MANDIR}/man1/lumivex-convert.1${ManSuffix}"
         "${COMPLETIONDIR}/lumivex-ide" "${COMPLETIONDIR}/lumivex-convert"
         "${DOCDIR}/README.md" "${DOCDIR}/LICENSE" "${DOCDIR}/CHANGELOG.md"

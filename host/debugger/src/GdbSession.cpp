@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -91,14 +93,47 @@ TStopEvent StopEventOf(const TMiRecord& Stopped) {
     return E;
 }
 
+std::string DefaultLauncher() {
+    Dl_info Info{};
+    if (dladdr(reinterpret_cast<const void*>(&DefaultLauncher), &Info) == 0 ||
+        Info.dli_fname == nullptr)
+        return {};
+    std::error_code Ec;
+    std::filesystem::path Beside =
+        std::filesystem::canonical(Info.dli_fname, Ec).parent_path() / "lumivex-exec";
+    if (Ec || ::access(Beside.c_str(), X_OK) != 0)
+        return {};
+    return Beside.string();
+}
+
+std::string LauncherWord(std::string_view Argument) {
+    std::string R = "'";
+    for (char C : Argument) {
+        if (C == '\'')
+            R += "'\\''";
+        else if (C == '!')
+            R += "'\\!'";
+        else
+            R += C;
+    }
+    return R + "'";
+}
+
 TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
                          const std::vector<std::string>& Arguments, const std::string& OutputFile)
     : FOptions(std::move(Options)) {
+    // gdb without a shell splits the arguments at blanks; words that must not be split
+    // go through the launcher.
+    bool Whole = false;
     for (const auto& A : Arguments)
-        if (A.empty() || A.find_first_of(" \t\n\r") != std::string::npos)
-            throw EDebuggerError("the argument '" + A +
-                                 "' cannot reach the program: gdb runs it without a shell, "
-                                 "which splits arguments at blanks");
+        if (A.empty() || A.find_first_of(" \t\n") != std::string::npos) {
+            if (FOptions.Launcher.empty())
+                throw EDebuggerError("the argument '" + A +
+                                     "' cannot reach the program: gdb runs it without a shell, "
+                                     "which splits arguments at blanks, and lumivex-exec, "
+                                     "which keeps them whole, is not installed");
+            Whole = true;
+        }
     std::vector<std::string> Argv = {FOptions.GdbPath, "--interpreter=mi", "-nx", "-q"};
     if (!Program.empty())
         Argv.push_back(Program);
@@ -130,10 +165,30 @@ TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
             Lost(std::string("gdb refused '") + Setting + "': " + A.Error());
     }
     // Without a shell gdb splits the arguments at blanks, and takes them as they are.
+    // Words with blanks go to gdb's start-up shell, which is the launcher: gdb asks its
+    // own environment for SHELL, and the program's environment was copied from it when
+    // gdb started, so the program still sees the user's.
+    if (Whole) {
+        std::string Hex;
+        for (unsigned char C : FOptions.Launcher) {
+            Hex += "0123456789abcdef"[C >> 4];
+            Hex += "0123456789abcdef"[C & 15];
+        }
+        for (const std::string& Setting :
+             {"-interpreter-exec console " +
+                  QuoteMiCString("python import os; os.environ['SHELL'] = bytes.fromhex('" + Hex +
+                                 "').decode('utf-8', 'surrogateescape')"),
+              std::string("-gdb-set startup-with-shell on")}) {
+            TGdbAnswer A = Command(Setting);
+            if (A.Failed())
+                Lost("gdb cannot keep the program's arguments whole (it needs its Python): " +
+                     A.Error());
+        }
+    }
     if (!Arguments.empty()) {
         std::string Line;
         for (const auto& A : Arguments)
-            Line += (Line.empty() ? "" : " ") + A;
+            Line += (Line.empty() ? "" : " ") + (Whole ? LauncherWord(A) : A);
         TGdbAnswer Args = Command("-exec-arguments " + Line);
         if (Args.Failed())
             Lost(std::string("gdb refused the program's arguments: ") + Args.Error());

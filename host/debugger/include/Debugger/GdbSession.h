@@ -28,6 +28,10 @@ public:
 
 // What the environment variable LUMIVEX_MI_LOG names, or nothing.
 std::string MiLogFromEnvironment();
+// lumivex-exec beside the engine's library, or nothing when it is not there.
+std::string DefaultLauncher();
+// An argument as the launcher reads it: in single quotes, a quote and a '!' outside them.
+std::string LauncherWord(std::string_view Argument);
 
 struct TGdbOptions {
     std::string GdbPath = "gdb";
@@ -43,6 +47,10 @@ struct TGdbOptions {
     // transcript's form (TGdbSession::Transcript), for a user who reports a problem;
     // empty for none.
     std::string LogFile = MiLogFromEnvironment();
+    // The program gdb starts the debuggee through when an argument holds a blank or is
+    // empty (lumivex-exec, beside the engine's library); without it such arguments are
+    // refused, as gdb without a shell would split them.
+    std::string Launcher = DefaultLauncher();
 };
 
 // Where and why the program stopped. File, Line and Function name the place the user
