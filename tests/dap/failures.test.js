@@ -27,7 +27,7 @@ test('a program that does not build fails the launch with the compiler\'s lines'
     await s.finish();
 });
 
-test('a launch of what is not there, or cannot be passed, says why', async t => {
+test('a launch of what is not there says why', async t => {
     const s = await session(t, 'failures-launch');
     await assert.rejects(s.dc.launchRequest({ program: '/nonexistent/Missing.pas' }),
                          /^Error: launch: no program \/nonexistent\/Missing\.pas: No such file or directory$/);
@@ -35,15 +35,13 @@ test('a launch of what is not there, or cannot be passed, says why', async t => 
                          /launch: unknown locale 'xx-XX' \(known: en-US, /);
     await assert.rejects(s.dc.launchRequest({ program: program('Exits.pas'), ide: '1999' }),
                          /launch: the argument 'ide' must be one of 2005, 2006, 2007, not '1999'/);
-    await assert.rejects(s.dc.launchRequest({ program: program('Exits.pas'), args: ['one arg'] }),
-                         /the argument 'one arg' cannot reach the program/);
     await s.finish();
 });
 
-test('the exit code is the program\'s, with its arguments', async t => {
+test('the exit code is the program\'s, with its arguments, a blank in one kept', async t => {
     const s = await session(t, 'failures-exit');
     const initialized = s.dc.waitForEvent('initialized');
-    await s.dc.launchRequest({ program: program('Exits.pas'), args: ['a', 'b'],
+    await s.dc.launchRequest({ program: program('Exits.pas'), args: ['a', 'b c'],
                                cwd: ENGINE_PROGRAMS });
     await initialized;
     const bp = await s.dc.setBreakpointsRequest({ source: { path: program('Exits.pas') },
