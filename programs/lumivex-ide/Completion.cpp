@@ -115,15 +115,11 @@ std::vector<std::u16string> ArgumentsOf(const TRunner& Runner, const TCommandRow
             return Ide->Watches().Expressions();
         return {};
     case TCompletion::Identifiers:
-        return DeclaredIdentifiers(Runner);
-    case TCompletion::WatchesAndIdentifiers: {
-        std::vector<std::u16string> R;
+        return {};
+    case TCompletion::WatchesAndIdentifiers:
         if (Ide != nullptr)
-            R = Ide->Watches().Expressions();
-        for (auto& Name : DeclaredIdentifiers(Runner))
-            R.push_back(std::move(Name));
-        return R;
-    }
+            return Ide->Watches().Expressions();
+        return {};
     case TCompletion::MenuItems:
         if (Ide != nullptr && Ide->WatchWindow() != nullptr && Ide->WatchWindow()->PopupMenu())
             return ItemCaptions(Ide->WatchWindow()->PopupMenu()->Items());
@@ -167,6 +163,17 @@ std::vector<std::string> Completions(const TRunner& Runner, std::string_view Lin
                     AddIfStarts(R, std::string(Words).append(" ").append(F), Line);
             for (const auto& A : ArgumentsOf(Runner, Row))
                 AddIfStarts(R, std::string(Words).append(" ").append(Rtl::Utf16ToUtf8(A)), Line);
+            // Pascal's names are the same in any case: "watch gre" becomes "watch Greeting".
+            if (Row.Completion == TCompletion::Identifiers ||
+                Row.Completion == TCompletion::WatchesAndIdentifiers) {
+                std::string Typed = Debugger::UpperCaseIdentifier(Line.substr(Words.size() + 1));
+                for (const auto& Name : DeclaredIdentifiers(Runner)) {
+                    std::string N = Rtl::Utf16ToUtf8(Name);
+                    if (Debugger::UpperCaseIdentifier(N).starts_with(Typed))
+                        AddIfStarts(R, std::string(Words).append(" ").append(N),
+                                    std::string_view(Line).substr(0, Words.size() + 1));
+                }
+            }
         }
     }
     return R;

@@ -569,8 +569,16 @@ TEST_F(Engine, ProgramTakesItsArguments) {
     S.Run();
     Remember(S);
     EXPECT_EQ(S.Describe(), "the program exited with code 5");
-    // gdb runs the program without a shell, which would split this one.
-    EXPECT_THROW(Ide->StartDebugging(Options(), Programs + "/Exits.pas", {"two words"}),
+    // Words with blanks, quotes, a '!' or nothing go through the launcher, whole.
+    auto& Whole = Ide->StartDebugging(Options(), Programs + "/Exits.pas",
+                                      {"two words", "", "it's", "a\\! \"b\""});
+    Whole.Run();
+    Remember(Whole);
+    EXPECT_EQ(Whole.Describe(), "the program exited with code 7");
+    // Without it gdb would split them: refused.
+    auto Plain = Options();
+    Plain.Gdb.Launcher.clear();
+    EXPECT_THROW(Ide->StartDebugging(Plain, Programs + "/Exits.pas", {"two words"}),
                  EDebuggerError);
 }
 

@@ -153,8 +153,25 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"AliasAlone", "n", "n", 0}, TReadCase{"AliasNotAPrefix", "next", "next", 0},
         TReadCase{"AliasWithLine", "b 12", "b LINE", 0},
         TReadCase{"AliasWithFileLine", "b Greeting.pas:12", "b FILE:LINE", 0},
-        TReadCase{"LongestWords", "close window Greeting", "close window EXPR", 0}),
+        TReadCase{"LongestWords", "close window Greeting", "close window EXPR", 0},
+        TReadCase{"ShowStackOverShow", "show stack", "show stack", 0},
+        TReadCase{"ClearLine", "clear 12", "clear LINE", 0},
+        TReadCase{"ClearFileLine", "clear Blank Name.pas:12", "clear FILE:LINE", 0},
+        TReadCase{"ExpectPlace", "expect place = Blank Name.pas:12", "expect place = FILE:LINE",
+                  0}),
     [](const auto& I) { return std::string(I.param.Name); });
+
+// debug's words: a quoted one keeps its blanks, with \" and \\ inside; a backslash
+// outside quotes is the word's own.
+TEST(CommandTable, ProgramWordsMayBeQuoted) {
+    TCommand D = ParseLine(
+        "t.ide", 1, R"(debug "dir with blanks/Blank Name.pas"  "one arg" a\b "" "\"q\" \\")");
+    EXPECT_EQ(D.Text, u"dir with blanks/Blank Name.pas");
+    EXPECT_EQ(D.List, (std::vector<std::u16string>{u"dir with blanks/Blank Name.pas", u"one arg",
+                                                   u"a\\b", u"", u"\"q\" \\"}));
+    TCommand Plain = ParseLine("t.ide", 2, "debug Greeting.pas one two");
+    EXPECT_EQ(Plain.List, (std::vector<std::u16string>{u"Greeting.pas", u"one", u"two"}));
+}
 
 TEST(CommandTable, ArgumentsAreReadWithTheLine) {
     TCommand W = ParseLine("t.ide", 3, "expect window A B = x\\ty");
@@ -227,7 +244,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The shape was recognised: its own error, not the rows' list.
         TRefusalCase{"SharedWordsBadEscape", "expect window A = \\q",
                      "bad escape '\\q' (known: \\r \\n \\t \\\\ \\uXXXX)"},
-        TRefusalCase{"NoArgument", "unload now", "'unload' takes no argument"}),
+        TRefusalCase{"NoArgument", "unload now", "'unload' takes no argument"},
+        TRefusalCase{"UnclosedQuote", "debug \"dir/A.pas x",
+                     "the quoted word \"dir/A.pas x has no closing quote"},
+        TRefusalCase{"QuoteInsideWord", "debug a\"b\"",
+                     "a quote inside the word 'a\"b\"': only a whole word may be quoted"},
+        TRefusalCase{"QuoteNotEndingAWord", "debug \"a\"b",
+                     "a quoted word must end at a blank, got '\"a\"b'"},
+        TRefusalCase{"OtherEscapeInQuotes", "debug \"a\\n\"",
+                     "in a quoted word only \\\" and \\\\ are escapes, got '\\n'"},
+        TRefusalCase{"EmptyProgram", "debug \"\" x", "the program's name is empty"},
+        TRefusalCase{"PlaceWithoutLine", "expect place = A.pas",
+                     "expected 'expect place = FILE:LINE' (a place FILE:LINE), got '= A.pas'"}),
     [](const auto& I) { return std::string(I.param.Name); });
 
 namespace {
@@ -242,7 +270,9 @@ std::string ArgumentOf(const Scenario::TSyntax& Row) {
                                                                     {"LIST", "A"},
                                                                     {"LINE", "1"},
                                                                     {"FILE:LINE", "A.pas:1"},
-                                                                    {"EXPR = TEXT", "A = 1"}};
+                                                                    {"EXPR = TEXT", "A = 1"},
+                                                                    {"= TEXT", "= x"},
+                                                                    {"= FILE:LINE", "= A.pas:1"}};
     auto It = Samples.find(Row.Shape);
     return It == Samples.end() ? std::string("?") : It->second;
 }
@@ -255,7 +285,9 @@ TEST(CommandTable, WhatARowNeedsIsCheckedWithItsMessage) {
     const std::map<TNeeds, std::string> Messages = {
         {TNeeds::WatchList, "the watch list window is closed (open it with 'open watches')"},
         {TNeeds::Dialog, "there is no Evaluate/Modify dialog (open it with 'eval')"},
-        {TNeeds::Session, "there is no program being debugged (start one with 'debug PROGRAM')"}};
+        {TNeeds::Session, "there is no program being debugged (start one with 'debug PROGRAM')"},
+        // A stopped program is one being debugged first: without a session, that is missing.
+        {TNeeds::Stopped, "there is no program being debugged (start one with 'debug PROGRAM')"}};
     int Checked = 0;
     for (const auto& Row : Commands()) {
         if (Row.Needs == TNeeds::Nothing)

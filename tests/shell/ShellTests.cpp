@@ -765,6 +765,34 @@ INSTANTIATE_TEST_SUITE_P(
         TCompletionCase{"Nothing", "walk", {}}),
     [](const auto& I) { return std::string(I.param.Name); });
 
+// While a program is debugged, watch, expression and focus offer the names its source
+// declares, spelled as it first writes them, whatever the case typed; focus offers the
+// watches first.
+TEST(CompletingIdentifiers, AreTheSourcesDeclarations) {
+    auto Source = std::filesystem::path(testing::TempDir()) / "Completed.pas";
+    std::ofstream(Source) << "program Completed;\n"
+                             "type TVisitor = record VisitorName: string; end;\n"
+                             "var\n  Greeting: string;\n  GREAT: Integer;\n  Visitor: TVisitor;\n"
+                             "begin great := 1; end.\n";
+    std::ostringstream Out, Err;
+    TRunner Runner(TRunOptions(), Out, Err);
+    Runner.Begin("t.ide");
+    Runner.Step(ParseLine("t.ide", 1, "watch Greeting = 'Hi'"));
+    Runner.Step(ParseLine("t.ide", 2, "watch Gr,X = 1"));
+    Runner.Step(ParseLine("t.ide", 3, "eval"));
+    EXPECT_EQ(Completions(Runner, "watch Gr"), std::vector<std::string>{});
+    Runner.SetProgramSource(Source);
+    EXPECT_EQ(Completions(Runner, "watch Gr"),
+              (std::vector<std::string>{"watch GREAT", "watch Greeting"}));
+    EXPECT_EQ(Completions(Runner, "watch gree"), std::vector<std::string>{"watch Greeting"});
+    EXPECT_EQ(Completions(Runner, "expression Vis"),
+              (std::vector<std::string>{"expression Visitor", "expression VisitorName"}));
+    EXPECT_EQ(Completions(Runner, "focus Gr"),
+              (std::vector<std::string>{"focus Greeting", "focus Gr,X", "focus GREAT"}));
+    Runner.End();
+    EXPECT_EQ(Err.str(), "");
+}
+
 // The expressions are the IDE's watches, whether or not the watch list window is open.
 TEST(CompletingWatches, AreTheIdesWithTheWindowClosed) {
     std::ostringstream Out, Err;
