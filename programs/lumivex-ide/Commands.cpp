@@ -604,9 +604,6 @@ void RunShowPlace(TRunner& R, const TCommand&) {
     R.Out() << (No ? *No : StoppedAt(S)) << "\n";
 }
 
-// The pictures are as wide as a terminal's usual width.
-constexpr std::size_t PictureColumns = 80;
-
 // The routine of a frame with its arguments in the notation, as the Call Stack shows
 // it: "Inner(0)", "Outer(1, nil)"; the main program without any.
 std::string WithArguments(Debugger::TDebugSession& S, const Debugger::TStackFrame& F) {
@@ -649,7 +646,7 @@ void RunShowStack(TRunner& R, const TCommand&) {
         } catch (const Debugger::EDebuggerError&) {
             // The stop's frames are the fault's: none was selected.
         }
-    R.Out() << RenderCallStack(Rows, Selected, PictureColumns);
+    R.Out() << RenderCallStack(Rows, Selected, R.Columns());
 }
 
 void RunFrame(TRunner& R, const TCommand& C) {
@@ -687,7 +684,7 @@ void RunShowLocals(TRunner& R, const TCommand&) {
     } catch (const Debugger::EDebuggerError& E) {
         R.FailRaised(E);
     }
-    R.Out() << RenderLocals(SelectedRoutine(R, S), Vars, PictureColumns);
+    R.Out() << RenderLocals(SelectedRoutine(R, S), Vars, R.Columns());
 }
 
 // The source's lines, or none when it cannot be read.
@@ -722,11 +719,11 @@ void RunShowSource(TRunner& R, const TCommand&) {
     for (const auto& B : S.Breakpoints())
         if (B.File == View.File)
             View.Breakpoints.insert(B.Line);
-    R.Out() << RenderSource(View, PictureColumns);
+    R.Out() << RenderSource(View, R.Columns());
 }
 
 void RunShowBreakpoints(TRunner& R, const TCommand&) {
-    R.Out() << RenderBreakpoints(R.Session().Breakpoints(), PictureColumns);
+    R.Out() << RenderBreakpoints(R.Session().Breakpoints(), R.Columns());
 }
 
 // ---- Expects ---------------------------------------------------------------------

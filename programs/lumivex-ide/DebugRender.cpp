@@ -1,11 +1,10 @@
 #include "DebugRender.h"
-#include "TextEscapes.h"
+#include "Render.h"
 #include "TextWidth.h"
 
 #include <Rtl/SysUtils.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace LumivexIde {
 
@@ -13,74 +12,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The narrowest box that still shows a little of every line.
-constexpr std::size_t MinColumns = 20;
-
 std::size_t Width(std::string_view S) {
     return TextWidth(S);
 }
 
-// UTF-8 text cut to Columns, the end of what fits giving way to "…".
-std::string Fit(std::string_view S, std::size_t Columns) {
-    if (Width(S) <= Columns)
-        return std::string(S);
-    std::string R;
-    std::size_t W = 0;
-    for (std::size_t I = 0; I < S.size();) {
-        std::size_t N = 1;
-        auto B = static_cast<unsigned char>(S[I]);
-        if (B >= 0xF0)
-            N = 4;
-        else if (B >= 0xE0)
-            N = 3;
-        else if (B >= 0xC0)
-            N = 2;
-        N = std::min(N, S.size() - I);
-        std::size_t CW = Width(S.substr(I, N));
-        if (W + CW + 1 > Columns)
-            break;
-        R.append(S.substr(I, N));
-        W += CW;
-        I += N;
-    }
-    return R + "…";
-}
-
-std::string Pad(const std::string& S, std::size_t W) {
-    std::size_t N = Width(S);
-    return N >= W ? S : S + std::string(W - N, ' ');
-}
-
-std::string Repeat(const char* Piece, std::size_t N) {
-    std::string R;
-    for (std::size_t I = 0; I < N; ++I)
-        R += Piece;
-    return R;
-}
-
-// A rule under the first body line, crossing a column separator at CrossAt.
-std::string Box(const std::string& Title, Lines Body, std::size_t Columns,
-                std::optional<std::size_t> RuleCrossAt = std::nullopt) {
-    std::size_t Inner = std::max(Columns, MinColumns) - 2; // between the corners
-    std::string Head = " " + Fit(Title, Inner - 3) + " ";
-    std::size_t Need = Width(Head) + 2;
-    for (auto& L : Body) {
-        L = Fit(L, Inner - 2);
-        Need = std::max(Need, Width(L) + 2);
-    }
-    Inner = std::min(Inner, Need);
-    std::string R = "┌─" + Head + Repeat("─", Inner - Width(Head) - 1) + "┐\n";
-    for (std::size_t I = 0; I < Body.size(); ++I) {
-        if (RuleCrossAt && I == 1 && *RuleCrossAt + 2 < Inner)
-            R += "├" + Repeat("─", *RuleCrossAt + 1) + "┼" + Repeat("─", Inner - *RuleCrossAt - 2) +
-                 "┤\n";
-        R += "│ " + Pad(Body[I], Inner - 2) + " │\n";
-    }
-    return R + "└" + Repeat("─", Inner) + "┘\n";
-}
-
-// A line of source as the editor shows it: tabs to the next multiple of 8.
-std::string Expanded(const std::string& Line) {
+// A line of source as the editor shows it: tabs to the next multiple of 8, control
+// characters as escapes.
+std::string Expanded(const std::string& Line, std::size_t Columns) {
     std::string R;
     std::size_t Column = 0;
     for (char C : Line) {
@@ -94,7 +32,7 @@ std::string Expanded(const std::string& Line) {
                 ++Column;
         }
     }
-    return Scenario::Escape(Rtl::Utf8ToUtf16(R));
+    return Drawn(Rtl::Utf8ToUtf16(R), Columns);
 }
 
 } // namespace
@@ -110,7 +48,7 @@ std::string RenderCallStack(const std::vector<TCallStackRow>& Rows, int Selected
         PlaceW = std::max(PlaceW, Width(PlaceOf(Row)));
     }
     // The places stay in view: long argument lists give way first.
-    std::size_t Fixed = 4 + 2 + 2 + PlaceW; // the edges, the mark, the gap, the place
+    std::size_t Fixed = BoxEdges + 2 + 2 + PlaceW; // the edges, the mark, the gap, the place
     std::size_t Col = std::min(W, std::max(Columns, MinColumns) > Fixed + 8
                                       ? std::max(Columns, MinColumns) - Fixed
                                       : std::size_t(8));
@@ -120,7 +58,7 @@ std::string RenderCallStack(const std::vector<TCallStackRow>& Rows, int Selected
                        Pad(Fit(Rows[I].Routine, Col), Col) + "  " + PlaceOf(Rows[I]));
     if (Body.empty())
         Body.push_back("(no frames)");
-    return Box("Call Stack", std::move(Body), Columns);
+    return Box("Call Stack", Body, Columns);
 }
 
 std::string RenderLocals(const std::string& Routine, const std::vector<Debugger::TVariable>& Vars,
@@ -130,10 +68,10 @@ std::string RenderLocals(const std::string& Routine, const std::vector<Debugger:
         W = std::max(W, Width(V.Name));
     Lines Body = {"  " + Pad("Name", W) + " │ Value"};
     for (const auto& V : Vars)
-        Body.push_back("  " + Pad(V.Name, W) + " │ " + Scenario::Escape(V.Display));
+        Body.push_back("  " + Pad(V.Name, W) + " │ " + Drawn(V.Display, Columns));
     if (Vars.empty())
         return Box("Local Variables · " + Routine, {"(no parameters or local variables)"}, Columns);
-    return Box("Local Variables · " + Routine, std::move(Body), Columns, W + 3);
+    return Box("Local Variables · " + Routine, Body, Columns, TRule{1, W + 3});
 }
 
 std::string RenderSource(const TSourceView& View, std::size_t Columns) {
@@ -145,11 +83,11 @@ std::string RenderSource(const TSourceView& View, std::size_t Columns) {
         std::string Gutter = std::string(View.Breakpoints.count(L) != 0 ? "●" : " ") +
                              (L == View.Execution ? "▸" : " ");
         Body.push_back(Gutter + std::string(Digits - Number.size() + 1, ' ') + Number + "  " +
-                       Expanded(View.Lines[static_cast<std::size_t>(L - 1)]));
+                       Expanded(View.Lines[static_cast<std::size_t>(L - 1)], Columns));
     }
     if (Body.empty())
         Body.push_back("(no lines)");
-    return Box(View.File, std::move(Body), Columns);
+    return Box(View.File, Body, Columns);
 }
 
 std::string RenderBreakpoints(const std::vector<Debugger::TBreakpoint>& Breakpoints,
@@ -163,7 +101,7 @@ std::string RenderBreakpoints(const std::vector<Debugger::TBreakpoint>& Breakpoi
     }
     if (Body.empty())
         Body.push_back("(no breakpoints)");
-    return Box("Breakpoint List", std::move(Body), Columns);
+    return Box("Breakpoint List", Body, Columns);
 }
 
 } // namespace LumivexIde

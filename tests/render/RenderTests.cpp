@@ -1,3 +1,4 @@
+#include "DebugRender.h"
 #include "Render.h"
 #include "TextWidth.h"
 
@@ -306,6 +307,35 @@ TEST_P(PicturesAt, EveryLineFitsTheScreen) {
     ExpectFits(LumivexIde::RenderMenus(*Ide, Columns()));
     for (const auto& Box : LumivexIde::RenderWindowBoxes(*Ide, Columns()))
         ExpectAligned(Box);
+}
+
+// The debugger's windows too: long arguments, values and source lines are cut, a
+// frame's place stays in view.
+TEST_P(PicturesAt, TheDebuggersWindowsFitTheScreen) {
+    using namespace LumivexIde;
+    std::string Long(300, 'a');
+    std::string Stack = RenderCallStack(
+        {{"Inner('" + Long + "')", "Nested.pas:43"}, {"Nested", "Nested.pas:71"}}, 0, Columns());
+    ExpectFits(Stack);
+    ExpectAligned(Stack);
+    if (Columns() >= 50) {
+        EXPECT_NE(Stack.find("Nested.pas:43 │"), std::string::npos) << Stack;
+    }
+    Debugger::TVariable V;
+    V.Name = "Text";
+    V.Display = u"'" + std::u16string(300, u'x') + u"'";
+    TSourceView View;
+    View.File = "Nested.pas";
+    View.Lines = {"begin", "  Text := '" + Long + "';\t{ tab }", "end."};
+    View.Last = 3;
+    View.Execution = 2;
+    View.Breakpoints = {2};
+    Debugger::TBreakpoint B{1, "Nested.pas", 43, 42};
+    for (const auto& Picture : {RenderLocals("Inner", {V}, Columns()),
+                                RenderSource(View, Columns()), RenderBreakpoints({B}, Columns())}) {
+        ExpectFits(Picture);
+        ExpectAligned(Picture);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, PicturesAt, testing::Values(20, 50, 80, 132),
