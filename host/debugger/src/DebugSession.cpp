@@ -359,12 +359,20 @@ std::string TDebugSession::Describe() const {
 }
 
 std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluationPurpose Purpose) {
+    if (!FGdb)
+        return std::u16string(NoProcessDisplay);
+    return Evaluate(Expression, Purpose,
+                    [this](const std::string& Command) { return FGdb->Command(Command); });
+}
+
+std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluationPurpose Purpose,
+                                       const TGdbCommand& Gdb) {
     auto [Name, Modifier] = SplitDisplayModifier(Expression);
     if (!FGdb || !FGdb->ProgramRunning())
         return std::u16string(NoProcessDisplay);
     TDisplayFormat Format = ParseDisplayModifier(Modifier);
     // gdb is given what it reads as the IDE's evaluator reads the expression, or nothing.
-    TGdbExpressionScope Scope(*FGdb, FScopeHelpers);
+    TGdbExpressionScope Scope(Gdb, FScopeHelpers);
     std::string E;
     try {
         E = TranslateToGdb(*ReadPascalExpression(Name), Scope, Purpose);
@@ -372,8 +380,7 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluati
         return Error.Display();
     }
     if (Format.MemoryDump)
-        return MemoryDumpOf(E,
-                            [this](const std::string& Command) { return FGdb->Command(Command); });
+        return MemoryDumpOf(E, Gdb);
     TDisplayContext Context;
     Context.DecimalSeparator = Rtl::FormatSettings().DecimalSeparator;
     Context.Names = &FNames;

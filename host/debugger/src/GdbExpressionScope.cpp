@@ -250,7 +250,15 @@ def _lvx_members(e):
 
 def lvx_members(h):
     _lvx_run(_lvx_members, h)
+
+def lvx_all(*calls):
+    for f, h in calls:
+        print('lvx-answer')
+        globals()[f](h)
 )PY";
+
+// What lvx_all prints before each helper's answer.
+constexpr std::string_view AnswerMark = "lvx-answer\n";
 
 std::vector<std::string> Fields(std::string_view Line) {
     std::vector<std::string> R;
@@ -297,18 +305,69 @@ TValueType::TKind KindNamed(std::string_view Word) {
     return K::Unknown;
 }
 
+const std::string ConsolePrefix = "-interpreter-exec console \"python lvx_";
+
 } // namespace
+
+std::string TGdbExpressionScope::InstallCommand() {
+    return "-interpreter-exec console " +
+           QuoteMiCString("python exec(bytes.fromhex('" + HexOfBytes(Helpers) + "').decode())");
+}
+
+std::optional<std::string> TGdbExpressionScope::Together(
+    const std::vector<std::string>& Questions) {
+    // A question is ConsolePrefix, NAME('HEX'), a quote: nothing in it is escaped.
+    std::string Calls;
+    for (const auto& Q : Questions) {
+        std::size_t Open = Q.find("('", ConsolePrefix.size());
+        if (!Q.starts_with(ConsolePrefix) || Open == std::string::npos || !Q.ends_with("')\"") ||
+            Q.find_first_not_of("abcdefghijklmnopqrstuvwxyz_", ConsolePrefix.size()) != Open)
+            return std::nullopt;
+        std::string_view Name(Q.data() + ConsolePrefix.size() - 4, Open - ConsolePrefix.size() + 4);
+        std::string_view Hex(Q.data() + Open + 2, Q.size() - Open - 5);
+        if (Hex.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+            return std::nullopt;
+        Calls += (Calls.empty() ? "" : ", ") + std::string("('") + std::string(Name) + "', '" +
+                 std::string(Hex) + "')";
+    }
+    return "-interpreter-exec console \"python lvx_all(" + Calls + ")\"";
+}
+
+std::optional<std::vector<TGdbAnswer>> TGdbExpressionScope::Apart(const TGdbAnswer& Together,
+                                                                  std::size_t Count) {
+    if (Together.Failed())
+        return std::nullopt;
+    std::string_view Out = Together.Console;
+    std::vector<TGdbAnswer> R;
+    // What gdb printed before the first mark is no helper's.
+    std::size_t At = Out.starts_with(AnswerMark) ? 0 : Out.find("\n" + std::string(AnswerMark));
+    if (At == std::string_view::npos)
+        return std::nullopt;
+    At += Out[At] == '\n' ? 1 : 0;
+    while (At < Out.size()) {
+        At += AnswerMark.size();
+        std::size_t End = Out.find("\n" + std::string(AnswerMark), At);
+        End = End == std::string_view::npos ? Out.size() : End + 1;
+        TGdbAnswer A;
+        A.Result = Together.Result;
+        A.Console.assign(Out.substr(At, End - At));
+        R.push_back(std::move(A));
+        At = End;
+    }
+    if (R.size() != Count)
+        return std::nullopt;
+    return R;
+}
 
 std::optional<std::string> TGdbExpressionScope::Ask(const char* Helper,
                                                     const std::string& Argument) {
     if (FNoPython)
         return std::nullopt;
     auto Console = [&](const std::string& Command) {
-        return FGdb.Command("-interpreter-exec console " + QuoteMiCString(Command));
+        return FGdb("-interpreter-exec console " + QuoteMiCString(Command));
     };
     if (!FInstalled) {
-        TGdbAnswer A =
-            Console("python exec(bytes.fromhex('" + HexOfBytes(Helpers) + "').decode())");
+        TGdbAnswer A = FGdb(InstallCommand());
         if (A.Failed()) {
             FNoPython = true;
             return std::nullopt;
@@ -345,7 +404,7 @@ TNameKind TGdbExpressionScope::KindOf(const std::string& Name) {
             FValueNames.emplace(Name, F[1]);
     } else {
         // Without Python, gdb's answer to the name itself tells.
-        TGdbAnswer Answer = FGdb.Command("-data-evaluate-expression " + QuoteMiCString(Name));
+        TGdbAnswer Answer = FGdb("-data-evaluate-expression " + QuoteMiCString(Name));
         std::string Value = Answer.Result.Results.Get("value");
         if (!Answer.Failed())
             Kind = Value.starts_with("{") && Value.find(") ") != std::string::npos &&
@@ -417,7 +476,7 @@ std::optional<std::int64_t> TGdbExpressionScope::StoredBefore(const std::string&
 
 std::string TGdbExpressionScope::Hold(const std::string& GdbExpression) {
     std::string Name = "$lvx" + std::to_string(++FHeld);
-    TGdbAnswer A = FGdb.Command("-data-evaluate-expression " +
+    TGdbAnswer A = FGdb("-data-evaluate-expression " +
                                 QuoteMiCString(Name + " := (" + GdbExpression + ")"));
     if (A.Failed())
         throw EExpressionError(GdbErrorToDisplay(A.Error()));
@@ -425,7 +484,7 @@ std::string TGdbExpressionScope::Hold(const std::string& GdbExpression) {
 }
 
 std::string TGdbExpressionScope::ValueOf(const std::string& GdbExpression) {
-    TGdbAnswer A = FGdb.Command("-data-evaluate-expression " + QuoteMiCString(GdbExpression));
+    TGdbAnswer A = FGdb("-data-evaluate-expression " + QuoteMiCString(GdbExpression));
     if (A.Failed())
         throw EExpressionError(GdbErrorToDisplay(A.Error()));
     return A.Result.Results.Get("value");

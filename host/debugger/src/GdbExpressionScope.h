@@ -9,6 +9,7 @@
 #include <Debugger/PascalExpression.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace Debugger {
@@ -18,7 +19,23 @@ class TGdbExpressionScope : public TExpressionScope, public TValueSource {
 public:
     // Gdb is the session's; it outlives this scope, which lives for one evaluation.
     // Installed says whether the helpers are in this gdb already, and is set once they are.
-    TGdbExpressionScope(TGdbSession& Gdb, bool& Installed) : FGdb(Gdb), FInstalled(Installed) {}
+    TGdbExpressionScope(TGdbSession& Gdb, bool& Installed)
+        : FGdb([&Gdb](const std::string& Command) { return Gdb.Command(Command); }),
+          FInstalled(Installed) {}
+    // The same, asking gdb through Gdb (a batch's share of the session).
+    TGdbExpressionScope(TGdbCommand Gdb, bool& Installed)
+        : FGdb(std::move(Gdb)), FInstalled(Installed) {}
+
+    // The command that defines the helpers in gdb.
+    static std::string InstallCommand();
+    // Questions to the helpers, each "-interpreter-exec console" with a helper's call, as
+    // one command that asks them all, or nothing when any is not such a question.
+    // Helpers only read, so what each prints is what it would have printed alone.
+    static std::optional<std::string> Together(const std::vector<std::string>& Questions);
+    // The answer of each question from the answer to Together's command; nothing when
+    // it does not hold one for each.
+    static std::optional<std::vector<TGdbAnswer>> Apart(const TGdbAnswer& Together,
+                                                        std::size_t Count);
 
     TNameKind KindOf(const std::string& Name) override;
     // A nested routine's enclosing routines' variables come before the globals.
@@ -42,7 +59,7 @@ private:
     // error of gdb's.
     std::optional<std::string> Ask(const char* Helper, const std::string& Argument);
 
-    TGdbSession& FGdb;
+    TGdbCommand FGdb;
     bool& FInstalled;
     bool FNoPython = false;
     int FHeld = 0; // convenience variables $lvx1.. of this evaluation

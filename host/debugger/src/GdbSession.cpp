@@ -396,33 +396,68 @@ TMiRecord TGdbSession::Next(TClock::time_point Deadline, const std::string& Wait
 }
 
 TGdbAnswer TGdbSession::Command(const std::string& Command) {
+    return std::move(Commands(std::span(&Command, 1)).front());
+}
+
+std::vector<TGdbAnswer> TGdbSession::Commands(std::span<const std::string> Commands) {
     if (!FGdb)
         throw EDebuggerError("the debugger has ended");
-    unsigned long Token = ++FToken;
-    std::string Waiting =
-        "waiting for the answer to '" + Command + "' (" + BoundText(FOptions.AnswerBound) + ")";
+    const unsigned long First = FToken + 1;
+    FToken += Commands.size();
+    std::vector<TGdbAnswer> Answers(Commands.size());
+    std::vector<bool> Answered(Commands.size(), false);
+    std::size_t Sent = 0, Oldest = 0; // the first not sent, the first not answered
+    std::size_t InFlight = 0;         // bytes sent and not yet answered
+    // Streams belong to the result that follows them: gdb answers one command at a time.
+    std::string Console, Log;
     auto Deadline = TClock::now() + FOptions.AnswerBound;
-    std::string Sent = std::to_string(Token) + Command;
-    Exchanged('>', Sent);
-    if (!FGdb->Write(Sent + "\n", Deadline))
-        Lost("gdb does not read its commands any more");
-    TGdbAnswer A;
-    for (;;) {
+    auto WaitingFor = [&] {
+        return "waiting for the answer to '" + Commands[Oldest] + "' (" +
+               BoundText(FOptions.AnswerBound) + ")";
+    };
+    std::string Waiting = WaitingFor();
+    while (Oldest < Commands.size()) {
+        // As many as the window holds go out in one write.
+        std::string Text;
+        while (Sent < Commands.size() &&
+               (Sent == Oldest || InFlight + Commands[Sent].size() < CommandWindow)) {
+            std::string Line = std::to_string(First + Sent) + Commands[Sent];
+            Exchanged('>', Line);
+            Text += Line + "\n";
+            InFlight += Commands[Sent].size();
+            ++Sent;
+        }
+        if (!Text.empty() && !FGdb->Write(Text, Deadline))
+            Lost("gdb does not read its commands any more");
         TMiRecord R = Next(Deadline, Waiting);
         if (R.Kind == TMiRecordKind::Console || R.Kind == TMiRecordKind::Log) {
-            (R.Kind == TMiRecordKind::Console ? A.Console : A.Log) += R.Stream;
-            if (A.Console.size() + A.Log.size() > FOptions.TextCap)
+            (R.Kind == TMiRecordKind::Console ? Console : Log) += R.Stream;
+            if (Console.size() + Log.size() > FOptions.TextCap)
                 Lost("gdb wrote more than " + SizeText(FOptions.TextCap) +
                      " of text in one answer while " + Waiting);
         } else if (R.Kind == TMiRecordKind::ExecAsync && R.Class == "stopped") {
             // The first is the one that counts; a gdb that repeats itself is not kept.
             if (FStops.size() < 16)
                 FStops.push_back(std::move(R));
-        } else if (R.Kind == TMiRecordKind::Result && R.Token == Token) {
-            A.Result = std::move(R);
-            return A;
+        } else if (R.Kind == TMiRecordKind::Result && R.Token && *R.Token >= First &&
+                   *R.Token - First < Commands.size() && !Answered[*R.Token - First]) {
+            std::size_t I = *R.Token - First;
+            Answered[I] = true;
+            InFlight -= Commands[I].size();
+            Answers[I].Result = std::move(R);
+            Answers[I].Console = std::move(Console);
+            Answers[I].Log = std::move(Log);
+            Console.clear();
+            Log.clear();
+            while (Oldest < Commands.size() && Answered[Oldest])
+                ++Oldest;
+            if (Oldest < Commands.size())
+                Waiting = WaitingFor();
+            // Each answer has the bound that it would have alone.
+            Deadline = TClock::now() + FOptions.AnswerBound;
         }
     }
+    return Answers;
 }
 
 TStopEvent TGdbSession::RunToStop(const std::string& Command) {

@@ -146,17 +146,16 @@ void TEmulatedIde::RefreshWatches() {
     Debugger::TDebugSession* Session = FSession.get();
     if (Session == nullptr)
         return;
-    std::exception_ptr Error;
-    for (const auto& Watch : FWatches.Items()) {
-        const std::u16string& W = Watch.Expression;
-        try {
-            FWatchTexts.SetText(W, Error ? std::u16string(Debugger::NoProcessDisplay)
-                                         : Session->Evaluate(W));
-        } catch (const std::exception&) {
-            Error = std::current_exception();
-            FWatchTexts.SetText(W, std::u16string(Debugger::NoProcessDisplay));
-        }
-    }
+    std::vector<std::u16string> Watches;
+    for (const auto& Watch : FWatches.Items())
+        Watches.push_back(Watch.Expression);
+    // Evaluated together: from the first that raised on, the process is not accessible.
+    auto Evaluated = Session->EvaluateAll(Watches);
+    for (std::size_t I = 0; I < Watches.size(); ++I)
+        FWatchTexts.SetText(Watches[I], I < Evaluated.Displays.size()
+                                            ? std::move(Evaluated.Displays[I])
+                                            : std::u16string(Debugger::NoProcessDisplay));
+    std::exception_ptr Error = Evaluated.Error;
     if (FWatchWindow != nullptr && FWatchWindow->WatchTree() != nullptr)
         FWatchWindow->WatchTree()->Invalidate();
     if (Error)

@@ -10,10 +10,12 @@
 #include <Debugger/PascalExpression.h>
 #include <Debugger/RtlStops.h>
 
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,17 @@ public:
     // never changes the program; the Evaluate/Modify dialog may assign and call.
     std::u16string Evaluate(std::u16string_view Expression,
                             TEvaluationPurpose Purpose = TEvaluationPurpose::Watch);
+    // What Evaluate gives for each expression, in order, as if they were evaluated one
+    // after the other; the questions of watches go to gdb together, a round for each
+    // step of the evaluations, so a stop costs a few round trips however many watches.
+    // When gdb is lost, Displays holds the expressions' evaluated before the first that
+    // was not, and Error what was raised.
+    struct TEvaluations {
+        std::vector<std::u16string> Displays;
+        std::exception_ptr Error;
+    };
+    TEvaluations EvaluateAll(std::span<const std::u16string> Expressions,
+                             TEvaluationPurpose Purpose = TEvaluationPurpose::Watch);
 
     // True when the program came from the cache, without a compiler.
     bool ProgramFromCache() const { return FFromCache; }
@@ -146,6 +159,9 @@ private:
     std::string SourceLine(const std::string& Path, int Line) const;
     std::string Spelled(const std::string& GdbName) const;
     TVariable Describe(const std::string& Name, const std::string& Expression);
+    // Evaluate, asking gdb through Gdb.
+    std::u16string Evaluate(std::u16string_view Expression, TEvaluationPurpose Purpose,
+                            const TGdbCommand& Gdb);
 
     std::unique_ptr<TBuildFolder> FFolder; // the build and the program's output
     std::string FProgram;

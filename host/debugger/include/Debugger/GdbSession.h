@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -83,6 +85,9 @@ struct TGdbAnswer {
     std::string Error() const { return Result.Results.Get("msg"); }
 };
 
+// Sends one MI command to gdb and returns its answer.
+using TGdbCommand = std::function<TGdbAnswer(const std::string& Command)>;
+
 class TGdbSession {
 public:
     // Starts gdb for Program (none yet when empty: -file-exec-and-symbols names it
@@ -97,6 +102,12 @@ public:
 
     // Sends an MI command and waits for its result record.
     TGdbAnswer Command(const std::string& Command);
+    // Sends the commands without waiting between them and gives their answers in their
+    // order, matched by token; gdb answers each as if it came alone. A command that
+    // fails has its error as its answer; a *stopped record meanwhile is kept as by
+    // Command. Each answer has the bound of one; gdb lost at any point raises
+    // EDebuggerError for the whole batch, as for one command.
+    std::vector<TGdbAnswer> Commands(std::span<const std::string> Commands);
     // Runs an execution command (-exec-run, -exec-next, ...) and waits for the stop.
     TStopEvent RunToStop(const std::string& Command);
     // -gdb-exit, then gdb is ended after the bound, and the program's process group
@@ -118,6 +129,10 @@ public:
     std::string TranscriptText() const;
     static constexpr std::size_t TranscriptLines = 200;
     static constexpr std::size_t TranscriptLineCap = 1024;
+    // The most bytes of commands sent and not yet answered: well below a pipe's
+    // capacity, so that writing never waits on a gdb that waits for its output to be
+    // read. A longer command goes alone.
+    static constexpr std::size_t CommandWindow = 16 << 10;
 
 private:
     // A descriptor that is closed with its holder.

@@ -14,9 +14,6 @@
 
 namespace Debugger {
 
-// Sends one MI command to gdb and returns its answer.
-using TGdbCommand = std::function<TGdbAnswer(const std::string& Command)>;
-
 // Expression's bytes (at most 256) as the IDE shows them for ,M, asked of gdb through
 // Command: its address, its size, then the memory there. A failed step is shown as
 // the IDE shows gdb's errors.
