@@ -15,6 +15,10 @@
 #include "GdbExpressionScope.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 
@@ -34,6 +38,26 @@ struct TEvaluation {
     std::u16string Display;
     std::exception_ptr Error; // what it raised
 };
+
+// Text written over the start of the file at Path, which is never shortened: on some
+// file systems shortening a file waits for its data to reach the disk.
+bool Overwrite(const std::filesystem::path& Path, std::string_view Text) {
+    int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (Fd < 0)
+        return false;
+    bool Written = true;
+    for (off_t At = 0; Written && !Text.empty();) {
+        ssize_t N = ::pwrite(Fd, Text.data(), Text.size(), At);
+        if (N < 0 && errno == EINTR)
+            continue;
+        Written = N > 0;
+        if (Written) {
+            Text.remove_prefix(static_cast<std::size_t>(N));
+            At += N;
+        }
+    }
+    return ::close(Fd) == 0 && Written;
+}
 
 } // namespace
 
@@ -96,29 +120,55 @@ TDebugSession::TEvaluations TDebugSession::EvaluateAll(std::span<const std::u16s
                     FScopeHelpers = true;
                 continue;
             }
-            // Each question once, the helpers' together in one command.
-            std::vector<std::string> Questions, Helpers;
+            // Each question once; those that the helpers answer as gdb would, in one
+            // command, from a file (gdb reads a long command slowly).
+            std::vector<std::string> Questions, Filed;
+            std::string File;
             std::set<std::string_view> Asked;
-            for (const auto* E : Waiting)
-                if (Asked.insert(E->Pending).second)
-                    (TGdbExpressionScope::Together({E->Pending}) ? Helpers : Questions)
-                        .push_back(E->Pending);
-            std::optional<std::string> Together;
-            if (Helpers.size() > 1)
-                Together = TGdbExpressionScope::Together(Helpers);
-            if (Together)
-                Questions.push_back(*Together);
-            else
-                Questions.insert(Questions.end(), Helpers.begin(), Helpers.end());
+            for (const auto* E : Waiting) {
+                if (!Asked.insert(E->Pending).second)
+                    continue;
+                auto Line = FScopeHelpers ? TGdbExpressionScope::QuestionLine(E->Pending)
+                                          : std::nullopt;
+                (Line ? Filed : Questions).push_back(E->Pending);
+                if (Line)
+                    File += *Line + "\n";
+            }
+            const std::filesystem::path Path = FFolder->Path() / ".lumivex-questions";
+            if (Filed.size() > 1 && !FQuestionFile) {
+                if (FGdb->Command(TGdbExpressionScope::QuestionFileCommand(Path.string())).Failed()) {
+                    Questions.insert(Questions.end(), Filed.begin(), Filed.end());
+                    Filed.clear();
+                } else {
+                    FQuestionFile = true;
+                }
+            }
+            if (Filed.size() > 1 && !Overwrite(Path, File + "end\n")) {
+                Questions.insert(Questions.end(), Filed.begin(), Filed.end());
+                Filed.clear();
+            }
+            if (Filed.size() == 1) {
+                Questions.push_back(Filed.front());
+                Filed.clear();
+            }
+            if (!Filed.empty())
+                Questions.push_back(TGdbExpressionScope::AnswerFileCommand());
             std::vector<TGdbAnswer> Answers = FGdb->Commands(Questions);
-            if (Together) {
-                auto Apart = TGdbExpressionScope::Apart(Answers.back(), Helpers.size());
+            if (!Filed.empty()) {
+                auto Each = TGdbExpressionScope::Answers(Answers.back(), Filed);
                 Questions.pop_back();
                 Answers.pop_back();
-                // A gdb that did not answer them together is asked one by one.
-                std::vector<TGdbAnswer> Each = Apart ? std::move(*Apart) : FGdb->Commands(Helpers);
-                Questions.insert(Questions.end(), Helpers.begin(), Helpers.end());
-                Answers.insert(Answers.end(), Each.begin(), Each.end());
+                // What the helpers could not answer as gdb would is asked of gdb.
+                std::vector<std::string> Alone;
+                for (std::size_t I = 0; I < Filed.size(); ++I) {
+                    if (Each && (*Each)[I])
+                        Known.emplace(Filed[I], std::move(*(*Each)[I]));
+                    else
+                        Alone.push_back(Filed[I]);
+                }
+                std::vector<TGdbAnswer> More = FGdb->Commands(Alone);
+                Questions.insert(Questions.end(), Alone.begin(), Alone.end());
+                Answers.insert(Answers.end(), More.begin(), More.end());
             }
             for (std::size_t I = 0; I < Questions.size(); ++I)
                 Known.emplace(std::move(Questions[I]), std::move(Answers[I]));

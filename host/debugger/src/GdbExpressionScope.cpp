@@ -21,11 +21,20 @@ constexpr std::string_view Helpers = R"PY(import gdb
 def _lvx_text(h):
     return bytes.fromhex(h).decode('utf-8')
 
+_lvx_out = None
+
+def _lvx_put(line):
+    if _lvx_out is None:
+        print(line)
+    else:
+        _lvx_out.append(line)
+
 def _lvx_run(f, h):
     try:
-        print('ok\t' + f(_lvx_text(h)))
+        line = 'ok\t' + f(_lvx_text(h))
     except Exception as e:
-        print('error\t' + str(e).replace('\n', ' '))
+        line = 'error\t' + str(e).replace('\n', ' ')
+    _lvx_put(line)
 
 def _lvx_unwrap(t):
     names = []
@@ -251,14 +260,55 @@ def _lvx_members(e):
 def lvx_members(h):
     _lvx_run(_lvx_members, h)
 
-def lvx_all(*calls):
-    for f, h in calls:
-        print('lvx-answer')
-        globals()[f](h)
+# A value as -data-evaluate-expression gives it: the same printing, the same message
+# for an error, each as hex of the bytes gdb wrote; 'retry' when they cannot be had.
+def _lvx_hex(s):
+    return s.encode(gdb.host_charset() if hasattr(gdb, 'host_charset') else 'utf-8').hex()
+
+def lvx_value(h):
+    try:
+        try:
+            line = 'ok\t' + _lvx_hex(str(gdb.parse_and_eval(_lvx_text(h))))
+        except gdb.error as e:
+            line = 'error\t' + _lvx_hex(str(e))
+    except Exception:
+        line = 'retry'
+    _lvx_put(line)
+
+# Questions from a file, a line each (a helper's name, a tab, its argument) until a line
+# 'end' (the file is overwritten, never shortened: shortening a file waits), answered
+# by the MI command -lvx-answer-file in its result record: gdb reads a long command and
+# writes its console output a character at a time, a file and a record go at once.
+_lvx_questions = None
+
+def lvx_questions_at(h):
+    global _lvx_questions
+    _lvx_questions = _lvx_text(h)
+
+def _lvx_answer_file():
+    global _lvx_out
+    with open(_lvx_questions, encoding='utf-8') as f:
+        questions = f.read().split('\n')
+    answers = []
+    for q in questions[:questions.index('end')]:
+        name, argument = q.split('\t')
+        _lvx_out = []
+        try:
+            globals()[name](argument)
+        finally:
+            answer, _lvx_out = _lvx_out, None
+        answers.append('\n'.join(answer))
+    return answers
+
+if hasattr(gdb, 'MICommand'):
+    class _LvxAnswerFile(gdb.MICommand):
+        def invoke(self, argv):
+            return {'answers': _lvx_answer_file()}
+
+    _LvxAnswerFile('-lvx-answer-file')
 )PY";
 
-// What lvx_all prints before each helper's answer.
-constexpr std::string_view AnswerMark = "lvx-answer\n";
+
 
 std::vector<std::string> Fields(std::string_view Line) {
     std::vector<std::string> R;
@@ -306,6 +356,7 @@ TValueType::TKind KindNamed(std::string_view Word) {
 }
 
 const std::string ConsolePrefix = "-interpreter-exec console \"python lvx_";
+const std::string ValuePrefix = "-data-evaluate-expression ";
 
 } // namespace
 
@@ -314,48 +365,79 @@ std::string TGdbExpressionScope::InstallCommand() {
            QuoteMiCString("python exec(bytes.fromhex('" + HexOfBytes(Helpers) + "').decode())");
 }
 
-std::optional<std::string> TGdbExpressionScope::Together(
-    const std::vector<std::string>& Questions) {
-    // A question is ConsolePrefix, NAME('HEX'), a quote: nothing in it is escaped.
-    std::string Calls;
-    for (const auto& Q : Questions) {
-        std::size_t Open = Q.find("('", ConsolePrefix.size());
-        if (!Q.starts_with(ConsolePrefix) || Open == std::string::npos || !Q.ends_with("')\"") ||
-            Q.find_first_not_of("abcdefghijklmnopqrstuvwxyz_", ConsolePrefix.size()) != Open)
+std::optional<std::string> TGdbExpressionScope::QuestionLine(const std::string& Command) {
+    // A helper's call is ConsolePrefix, NAME('HEX'), a quote: nothing in it is escaped.
+    if (Command.starts_with(ConsolePrefix)) {
+        std::size_t Open = Command.find("('", ConsolePrefix.size());
+        if (Open == std::string::npos || !Command.ends_with("')\"") ||
+            Command.find_first_not_of("abcdefghijklmnopqrstuvwxyz_", ConsolePrefix.size()) != Open)
             return std::nullopt;
-        std::string_view Name(Q.data() + ConsolePrefix.size() - 4, Open - ConsolePrefix.size() + 4);
-        std::string_view Hex(Q.data() + Open + 2, Q.size() - Open - 5);
-        if (Hex.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        std::string Hex = Command.substr(Open + 2, Command.size() - Open - 5);
+        if (Hex.find_first_not_of("0123456789abcdef") != std::string::npos)
             return std::nullopt;
-        Calls += (Calls.empty() ? "" : ", ") + std::string("('") + std::string(Name) + "', '" +
-                 std::string(Hex) + "')";
+        return Command.substr(ConsolePrefix.size() - 4, Open - ConsolePrefix.size() + 4) + "\t" +
+               Hex;
     }
-    return "-interpreter-exec console \"python lvx_all(" + Calls + ")\"";
+    if (Command.starts_with(ValuePrefix)) {
+        std::size_t Used = 0;
+        std::string Expression;
+        try {
+            Expression = ParseMiCString(std::string_view(Command).substr(ValuePrefix.size()), Used);
+        } catch (const EMiSyntaxError&) {
+            return std::nullopt;
+        }
+        if (ValuePrefix.size() + Used != Command.size())
+            return std::nullopt;
+        return "lvx_value\t" + HexOf(Expression);
+    }
+    return std::nullopt;
 }
 
-std::optional<std::vector<TGdbAnswer>> TGdbExpressionScope::Apart(const TGdbAnswer& Together,
-                                                                  std::size_t Count) {
-    if (Together.Failed())
+std::string TGdbExpressionScope::QuestionFileCommand(const std::string& File) {
+    return "-interpreter-exec console \"python lvx_questions_at('" + HexOf(File) + "')\"";
+}
+
+std::string TGdbExpressionScope::AnswerFileCommand() {
+    return "-lvx-answer-file";
+}
+
+std::optional<std::vector<std::optional<TGdbAnswer>>>
+TGdbExpressionScope::Answers(const TGdbAnswer& Together, const std::vector<std::string>& Questions) {
+    const TMiValue* List = Together.Failed() ? nullptr : Together.Result.Results.Find("answers");
+    if (List == nullptr || List->Kind != TMiValue::TKind::List ||
+        List->Items.size() != Questions.size())
         return std::nullopt;
-    std::string_view Out = Together.Console;
-    std::vector<TGdbAnswer> R;
-    // What gdb printed before the first mark is no helper's.
-    std::size_t At = Out.starts_with(AnswerMark) ? 0 : Out.find("\n" + std::string(AnswerMark));
-    if (At == std::string_view::npos)
-        return std::nullopt;
-    At += Out[At] == '\n' ? 1 : 0;
-    while (At < Out.size()) {
-        At += AnswerMark.size();
-        std::size_t End = Out.find("\n" + std::string(AnswerMark), At);
-        End = End == std::string_view::npos ? Out.size() : End + 1;
+    std::vector<std::optional<TGdbAnswer>> R;
+    for (std::size_t I = 0; I < Questions.size(); ++I) {
+        std::string_view Part = List->Items[I].second.Text;
         TGdbAnswer A;
-        A.Result = Together.Result;
-        A.Console.assign(Out.substr(At, End - At));
+        A.Result.Kind = TMiRecordKind::Result;
+        A.Result.Class = "done";
+        if (!Questions[I].starts_with(ValuePrefix)) {
+            // As the helper's console output: its lines.
+            A.Console.assign(Part).push_back('\n');
+            R.push_back(std::move(A));
+            continue;
+        }
+        // A value's answer: as -data-evaluate-expression's result record.
+        bool Ok = Part.starts_with("ok\t");
+        if (!Ok && !Part.starts_with("error\t")) {
+            R.emplace_back();
+            continue;
+        }
+        std::string_view Hex = Part.substr(Ok ? 3 : 6);
+        std::string Text;
+        for (std::size_t At = 0; At + 1 < Hex.size(); At += 2) {
+            unsigned Byte = 0;
+            std::from_chars(Hex.data() + At, Hex.data() + At + 2, Byte, 16);
+            Text += static_cast<char>(Byte);
+        }
+        A.Result.Class = Ok ? "done" : "error";
+        A.Result.Results = TMiValue{TMiValue::TKind::Tuple, "", {}};
+        A.Result.Results.Items.emplace_back(Ok ? "value" : "msg",
+                                            TMiValue{TMiValue::TKind::String, Text, {}});
         R.push_back(std::move(A));
-        At = End;
     }
-    if (R.size() != Count)
-        return std::nullopt;
     return R;
 }
 

@@ -28,14 +28,18 @@ public:
 
     // The command that defines the helpers in gdb.
     static std::string InstallCommand();
-    // Questions to the helpers, each "-interpreter-exec console" with a helper's call, as
-    // one command that asks them all, or nothing when any is not such a question.
-    // Helpers only read, so what each prints is what it would have printed alone.
-    static std::optional<std::string> Together(const std::vector<std::string>& Questions);
-    // The answer of each question from the answer to Together's command; nothing when
-    // it does not hold one for each.
-    static std::optional<std::vector<TGdbAnswer>> Apart(const TGdbAnswer& Together,
-                                                        std::size_t Count);
+    // A question that the helpers answer as gdb would answer it alone (a helper's call,
+    // -data-evaluate-expression): its line in a file of questions, or nothing.
+    static std::optional<std::string> QuestionLine(const std::string& Command);
+    // The command that tells the helpers where the questions will be, once per gdb.
+    static std::string QuestionFileCommand(const std::string& File);
+    // The command that answers the questions of that file, a line each.
+    static std::string AnswerFileCommand();
+    // From the answer to that command, the answer of each of Questions as gdb would
+    // have given it; empty for one that must be asked alone. Nothing when the answer
+    // does not hold one for each.
+    static std::optional<std::vector<std::optional<TGdbAnswer>>>
+    Answers(const TGdbAnswer& Together, const std::vector<std::string>& Questions);
 
     TNameKind KindOf(const std::string& Name) override;
     // A nested routine's enclosing routines' variables come before the globals.

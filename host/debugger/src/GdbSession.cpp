@@ -402,6 +402,8 @@ TGdbAnswer TGdbSession::Command(const std::string& Command) {
 std::vector<TGdbAnswer> TGdbSession::Commands(std::span<const std::string> Commands) {
     if (!FGdb)
         throw EDebuggerError("the debugger has ended");
+    if (Commands.empty())
+        return {};
     const unsigned long First = FToken + 1;
     FToken += Commands.size();
     std::vector<TGdbAnswer> Answers(Commands.size());

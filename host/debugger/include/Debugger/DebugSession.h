@@ -182,6 +182,7 @@ private:
     std::map<std::string, std::string> FDeclarations; // declared types
     std::map<std::string, std::vector<std::string>> FSourceLines;
     bool FScopeHelpers = false; // gdb has the expression scope's helpers
+    bool FQuestionFile = false; // and knows where EvaluateAll writes its questions
     bool FStopAtExceptions = true;
 };
 
