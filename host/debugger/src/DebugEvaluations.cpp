@@ -89,7 +89,7 @@ TDebugSession::TEvaluations TDebugSession::EvaluateAll(std::span<const std::u16s
             throw TAwaitingAnswer();
         };
     };
-    const std::string Install = TGdbExpressionScope::InstallCommand();
+    const std::string& Install = TGdbExpressionScope::InstallCommand();
     std::exception_ptr Lost;
     try {
         for (;;) {

@@ -360,9 +360,11 @@ const std::string ValuePrefix = "-data-evaluate-expression ";
 
 } // namespace
 
-std::string TGdbExpressionScope::InstallCommand() {
-    return "-interpreter-exec console " +
-           QuoteMiCString("python exec(bytes.fromhex('" + HexOfBytes(Helpers) + "').decode())");
+const std::string& TGdbExpressionScope::InstallCommand() {
+    static const std::string Command =
+        "-interpreter-exec console " +
+        QuoteMiCString("python exec(bytes.fromhex('" + HexOfBytes(Helpers) + "').decode())");
+    return Command;
 }
 
 std::optional<std::string> TGdbExpressionScope::QuestionLine(const std::string& Command) {
@@ -388,13 +390,13 @@ std::optional<std::string> TGdbExpressionScope::QuestionLine(const std::string& 
         }
         if (ValuePrefix.size() + Used != Command.size())
             return std::nullopt;
-        return "lvx_value\t" + HexOf(Expression);
+        return "lvx_value\t" + HexOfBytes(Expression);
     }
     return std::nullopt;
 }
 
 std::string TGdbExpressionScope::QuestionFileCommand(const std::string& File) {
-    return "-interpreter-exec console \"python lvx_questions_at('" + HexOf(File) + "')\"";
+    return "-interpreter-exec console \"python lvx_questions_at('" + HexOfBytes(File) + "')\"";
 }
 
 std::string TGdbExpressionScope::AnswerFileCommand() {

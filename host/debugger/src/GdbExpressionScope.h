@@ -27,7 +27,7 @@ public:
         : FGdb(std::move(Gdb)), FInstalled(Installed) {}
 
     // The command that defines the helpers in gdb.
-    static std::string InstallCommand();
+    static const std::string& InstallCommand();
     // A question that the helpers answer as gdb would answer it alone (a helper's call,
     // -data-evaluate-expression): its line in a file of questions, or nothing.
     static std::optional<std::string> QuestionLine(const std::string& Command);
