@@ -248,6 +248,112 @@ TEST_F(Scripted, EndlessWriterIsCapped) {
     EXPECT_LT(PeakKib() - Before, 256L << 10);
 }
 
+// ---- Batches ---------------------------------------------------------------------
+
+// A batch of -a, -b and -c, tokens 7, 8 and 9 after the start-up: each answer is found
+// by its token and has the streams written before it.
+struct TAnswerOf {
+    std::string Class;
+    std::string Value; // the result's value, or its msg for an error
+    std::string Console = {};
+};
+
+struct TBatchCase {
+    const char* Name;
+    std::string Transcript; // after the start-up
+    std::vector<TAnswerOf> Answers;
+    friend void PrintTo(const TBatchCase& C, std::ostream* OS) { *OS << C.Name; }
+};
+
+class Batches : public Scripted, public testing::WithParamInterface<TBatchCase> {};
+
+TEST_P(Batches, AnswerEachCommand) {
+    const TBatchCase& C = GetParam();
+    auto& S = Start(C.Transcript);
+    std::vector<std::string> Commands = {"-a", "-b", "-c"};
+    auto Answers = S.Commands(Commands);
+    ASSERT_EQ(Answers.size(), C.Answers.size());
+    for (std::size_t I = 0; I < Answers.size(); ++I) {
+        const TGdbAnswer& A = Answers[I];
+        EXPECT_EQ(A.Result.Class, C.Answers[I].Class) << Commands[I];
+        EXPECT_EQ(A.Failed() ? A.Error() : A.Result.Results.Get("value"), C.Answers[I].Value)
+            << Commands[I];
+        EXPECT_EQ(A.Console, C.Answers[I].Console) << Commands[I];
+    }
+    // The session goes on: the next command has the next token.
+    EXPECT_EQ(S.Command("-d").Result.Results.Get("value"), "d");
+}
+
+const std::string NextAnswered = "> 10-d\n< 10^done,value=\"d\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    GdbSession, Batches,
+    testing::Values(
+        // gdb reads them all before it answers any.
+        TBatchCase{"WrittenTogether",
+                   "> 7-a\n> 8-b\n> 9-c\n< ~\"for a\"\n< 7^done,value=\"1\"\n< 8^done,value=\"2\"\n"
+                   "< ~\"for c\"\n< 9^done,value=\"3\"\n" +
+                       NextAnswered,
+                   {{"done", "1", "for a"}, {"done", "2"}, {"done", "3", "for c"}}},
+        TBatchCase{"AnsweredOutOfOrder",
+                   "> -a\n> -b\n> -c\n< 9^done,value=\"3\"\n< ~\"for a\"\n< 7^done,value=\"1\"\n"
+                   "< 8^done,value=\"2\"\n" +
+                       NextAnswered,
+                   {{"done", "1", "for a"}, {"done", "2"}, {"done", "3"}}},
+        TBatchCase{"AnErrorInTheMiddle",
+                   "> -a\n< {T}^done,value=\"1\"\n> -b\n< {T}^error,msg=\"No symbol \\\"B\\\".\"\n"
+                   "> -c\n< {T}^done,value=\"3\"\n" +
+                       NextAnswered,
+                   {{"done", "1"}, {"error", "No symbol \"B\"."}, {"done", "3"}}},
+        // Async records between the answers are noted as for one command; an answer of
+        // another command, and one that repeats a token, answer nothing here.
+        TBatchCase{"AsyncRecordsBetween",
+                   "> -a\n> -b\n> -c\n< 7^done,value=\"1\"\n< =thread-group-added,id=\"i1\"\n"
+                   "< *stopped,reason=\"end-stepping-range\",frame={line=\"4\"}\n< 3^done\n"
+                   "< (gdb)\n< 8^done,value=\"2\"\n< 7^done,value=\"again\"\n"
+                   "< *running,thread-id=\"all\"\n< 9^done,value=\"3\"\n" +
+                       NextAnswered,
+                   {{"done", "1"}, {"done", "2"}, {"done", "3"}}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(Scripted, AnEmptyBatchAsksNothing) {
+    auto& S = Start("> -d\n< {T}^done,value=\"d\"\n");
+    EXPECT_TRUE(S.Commands({}).empty());
+    EXPECT_EQ(S.Command("-d").Result.Results.Get("value"), "d");
+}
+
+// gdb lost after the first answer: the batch fails as one command would, and names the
+// command whose answer it was waiting for.
+TEST_F(Scripted, GdbDyingMidBatchFailsTheBatch) {
+    auto& S = Start("> -a\n> -b\n> -c\n< 7^done,value=\"1\"\npart 8^do\n! a problem\nexit 1\n");
+    std::vector<std::string> Commands = {"-a", "-b", "-c"};
+    try {
+        S.Commands(Commands);
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "gdb ended while waiting for the answer to '-b' (2 s) (gdb exited "
+                               "with 1)\nthe last lines gdb wrote on standard error:\na problem");
+    }
+    EXPECT_FALSE(S.Running());
+    EXPECT_THROW(S.Commands(Commands), EDebuggerError);
+}
+
+// More than the window holds: the rest waits for answers, so gdb's input never fills
+// while it waits for its output to be read.
+TEST_F(Scripted, ALongBatchGoesThroughTheWindow) {
+    std::vector<std::string> Commands;
+    std::string Transcript;
+    for (int I = 0; I < 100; ++I) {
+        Commands.push_back("-x " + std::string(1000, 'a' + I % 26));
+        Transcript += "> -x *\n< {T}^done,value=\"" + std::to_string(I) + "\"\n";
+    }
+    ASSERT_GT(Commands.size() * 1000, 2 * TGdbSession::CommandWindow);
+    auto Answers = Start(Transcript).Commands(Commands);
+    ASSERT_EQ(Answers.size(), Commands.size());
+    for (std::size_t I = 0; I < Answers.size(); ++I)
+        EXPECT_EQ(Answers[I].Result.Results.Get("value"), std::to_string(I));
+}
+
 // ---- Stops -----------------------------------------------------------------------
 
 struct TStopCase {
