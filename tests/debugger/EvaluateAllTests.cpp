@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -129,6 +133,40 @@ TEST(EvaluatedTogetherLost, GdbKilledBefore) {
     EXPECT_TRUE(S->Ended());
     EXPECT_EQ(S->EvaluateAll(Wide({"Count"})).Displays,
               std::vector<std::u16string>{std::u16string(NoProcessDisplay)});
+    S.reset();
+    for (pid_t P : Pids)
+        EXPECT_TRUE(Gone(P));
+}
+
+// gdb killed while it has the first questions of the batch (when they are written to
+// the file it reads them from): the same as one by one with gdb killed there.
+TEST(EvaluatedTogetherLost, GdbKilledMidBatch) {
+    auto S = Stopped("Types.pas");
+    auto Pids = S->Pids();
+    auto Watches = Wide({"Count +", "Greeting", "Count", "Point", "Numbers[2]"});
+    int Watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(Watch, 0);
+    ASSERT_GE(::inotify_add_watch(Watch, S->OutputFile().parent_path().c_str(), IN_CLOSE_WRITE),
+              0);
+    std::thread Killer([&] {
+        alignas(inotify_event) char Events[4096];
+        pollfd P = {Watch, POLLIN, 0};
+        while (::poll(&P, 1, 10000) == 1 && ::read(Watch, Events, sizeof Events) > 0) {
+            const auto* E = reinterpret_cast<const inotify_event*>(Events);
+            if (E->len > 0 && std::string(E->name) == ".lumivex-questions") {
+                ::kill(Pids.at(0), SIGKILL);
+                return;
+            }
+        }
+    });
+    auto Together = S->EvaluateAll(Watches);
+    Killer.join();
+    ::close(Watch);
+    EXPECT_EQ(Together.Displays,
+              std::vector<std::u16string>{u"E2029 Expression expected but end of file found"});
+    ASSERT_TRUE(Together.Error);
+    EXPECT_THROW(std::rethrow_exception(Together.Error), EDebuggerError);
+    EXPECT_TRUE(S->Ended());
     S.reset();
     for (pid_t P : Pids)
         EXPECT_TRUE(Gone(P));
