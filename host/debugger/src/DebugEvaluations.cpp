@@ -134,6 +134,18 @@ TDebugSession::TEvaluations TDebugSession::EvaluateAll(std::span<const std::u16s
                 if (Line)
                     File += *Line + "\n";
             }
+            // A name's type is asked right after what it names, most often: asked with
+            // it, on speculation, it saves a batch. An answer not asked for harms none.
+            for (std::size_t I = 0, Count = Filed.size(); I < Count; ++I) {
+                std::string Type = TGdbExpressionScope::TypeQuestionOfKind(Filed[I]);
+                if (Type.empty() || Known.count(Type) != 0 || Asked.count(Type) != 0)
+                    continue;
+                if (auto Line = TGdbExpressionScope::QuestionLine(Type)) {
+                    File += *Line + "\n";
+                    Filed.push_back(std::move(Type));
+                    Asked.insert(Filed.back());
+                }
+            }
             const std::filesystem::path Path = FFolder->Path() / ".lumivex-questions";
             if (Filed.size() > 1 && !FQuestionFile) {
                 if (FGdb->Command(TGdbExpressionScope::QuestionFileCommand(Path.string())).Failed()) {

@@ -395,6 +395,13 @@ std::optional<std::string> TGdbExpressionScope::QuestionLine(const std::string& 
     return std::nullopt;
 }
 
+std::string TGdbExpressionScope::TypeQuestionOfKind(const std::string& Question) {
+    static const std::string Kind = ConsolePrefix + "kind('";
+    if (!Question.starts_with(Kind))
+        return {};
+    return ConsolePrefix + "type('" + Question.substr(Kind.size());
+}
+
 std::string TGdbExpressionScope::QuestionFileCommand(const std::string& File) {
     return "-interpreter-exec console \"python lvx_questions_at('" + HexOfBytes(File) + "')\"";
 }

@@ -31,6 +31,9 @@ public:
     // A question that the helpers answer as gdb would answer it alone (a helper's call,
     // -data-evaluate-expression): its line in a file of questions, or nothing.
     static std::optional<std::string> QuestionLine(const std::string& Command);
+    // For a question what a name stands for, the question of its value's type; else
+    // empty.
+    static std::string TypeQuestionOfKind(const std::string& Question);
     // The command that tells the helpers where the questions will be, once per gdb.
     static std::string QuestionFileCommand(const std::string& File);
     // The command that answers the questions of that file, a line each.
