@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <poll.h>
+#include <string>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
-#include <fstream>
-#include <string>
 #include <vector>
 
 using namespace Debugger;
@@ -38,7 +38,8 @@ std::unique_ptr<TDebugSession> Stopped(const std::string& Program) {
     TDebugOptions O;
     O.Gdb.GdbPath = LUMIVEX_GDB;
     O.CompilerPath = LUMIVEX_FPC;
-    auto S = std::make_unique<TDebugSession>(O, Programs + "/" + Program, std::vector<std::string>());
+    auto S =
+        std::make_unique<TDebugSession>(O, Programs + "/" + Program, std::vector<std::string>());
     S->Break(std::to_string(LineOf(Program, "{ STOP }")));
     S->Run();
     return S;
@@ -87,31 +88,84 @@ TEST_P(EvaluatedTogether, ShowWhatEachShowsAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Live, EvaluatedTogether,
-    testing::Values(
-        TBatchCase{"EveryKindOfValue",
-                   "Types.pas",
-                   {"Greeting", "Empty", "Wide", "Uni", "Accented", "Latin", "Short", "Text",
-                    "Text[0]", "Text[-1]", "Letter", "When", "Ratio", "Precise", "Small", "Done",
-                    "Color", "Colors", "Point", "Numbers", "Count", "Nothing", "Somewhere",
-                    "Count,X", "Numbers,X", "Ratio,F3", "Letter,D", "Count,M", "Greeting,U",
-                    "When,T", "Nope", "NoNumber^", "Point.Name", "Numbers[2]", "Count +"}},
-        TBatchCase{"EveryKindOfExpression",
-                   "Expressions.pas",
-                   {"Grid[1, 2]", "Grid[1][2]", "Grid[1]", "Grid[2, 0]", "Grid[0, 3]", "Arr[1]",
-                    "Arr[I + 2]", "Arr[0]", "Dyn[2]", "Dyn[3]", "NoDyn[0]", "S[1]", "S[6]",
-                    "Sh[0]", "Length(S)", "Length(NoS)", "Length(Dyn)", "Length(NoDyn)",
-                    "Length(Grid[0])", "High(Dyn)", "High(NoDyn)", "Low(Arr)", "High(TFruit)",
-                    "Low(Fruit)", "High(Integer)", "Ord(Fruit)", "Chr(65)", "SizeOf(TPair)",
-                    "SizeOf(Grid)", "TFruit(2)", "Integer(Fruit)", "I div J", "Negative shr 1",
-                    "not B", "not Ok", "(I = 1) and Ok", "Fruit = frBanana", "P^.B",
-                    "Pair.A + P^.B", "@Pair = P", "$10 + 1", "7 / 2", "Price * 2", "Nope",
-                    "Nope(1)", "Grid[1", "Fact(3)", "Answer", "I := 5", "Price", "Fruits", "Some",
-                    "WithNul", "Length(WithNul)", "Zero", "Shape", "NoShape",
-                    "Shape.Width * Shape.Height", "Dyn", "NoDyn", "S", "NoS", "Total"}},
-        // A question asked by several watches is asked once, and answers each.
-        TBatchCase{"TheSameWatchTwice",
-                   "Types.pas",
-                   {"Point", "Point", "Count", "Point.Name", "Count", "Nope", "Nope"}}),
+    testing::Values(TBatchCase{"EveryKindOfValue",
+                               "Types.pas",
+                               {"Greeting", "Empty",     "Wide",       "Uni",        "Accented",
+                                "Latin",    "Short",     "Text",       "Text[0]",    "Text[-1]",
+                                "Letter",   "When",      "Ratio",      "Precise",    "Small",
+                                "Done",     "Color",     "Colors",     "Point",      "Numbers",
+                                "Count",    "Nothing",   "Somewhere",  "Count,X",    "Numbers,X",
+                                "Ratio,F3", "Letter,D",  "Count,M",    "Greeting,U", "When,T",
+                                "Nope",     "NoNumber^", "Point.Name", "Numbers[2]", "Count +"}},
+                    TBatchCase{"EveryKindOfExpression",
+                               "Expressions.pas",
+                               {"Grid[1, 2]",
+                                "Grid[1][2]",
+                                "Grid[1]",
+                                "Grid[2, 0]",
+                                "Grid[0, 3]",
+                                "Arr[1]",
+                                "Arr[I + 2]",
+                                "Arr[0]",
+                                "Dyn[2]",
+                                "Dyn[3]",
+                                "NoDyn[0]",
+                                "S[1]",
+                                "S[6]",
+                                "Sh[0]",
+                                "Length(S)",
+                                "Length(NoS)",
+                                "Length(Dyn)",
+                                "Length(NoDyn)",
+                                "Length(Grid[0])",
+                                "High(Dyn)",
+                                "High(NoDyn)",
+                                "Low(Arr)",
+                                "High(TFruit)",
+                                "Low(Fruit)",
+                                "High(Integer)",
+                                "Ord(Fruit)",
+                                "Chr(65)",
+                                "SizeOf(TPair)",
+                                "SizeOf(Grid)",
+                                "TFruit(2)",
+                                "Integer(Fruit)",
+                                "I div J",
+                                "Negative shr 1",
+                                "not B",
+                                "not Ok",
+                                "(I = 1) and Ok",
+                                "Fruit = frBanana",
+                                "P^.B",
+                                "Pair.A + P^.B",
+                                "@Pair = P",
+                                "$10 + 1",
+                                "7 / 2",
+                                "Price * 2",
+                                "Nope",
+                                "Nope(1)",
+                                "Grid[1",
+                                "Fact(3)",
+                                "Answer",
+                                "I := 5",
+                                "Price",
+                                "Fruits",
+                                "Some",
+                                "WithNul",
+                                "Length(WithNul)",
+                                "Zero",
+                                "Shape",
+                                "NoShape",
+                                "Shape.Width * Shape.Height",
+                                "Dyn",
+                                "NoDyn",
+                                "S",
+                                "NoS",
+                                "Total"}},
+                    // A question asked by several watches is asked once, and answers each.
+                    TBatchCase{"TheSameWatchTwice",
+                               "Types.pas",
+                               {"Point", "Point", "Count", "Point.Name", "Count", "Nope", "Nope"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // gdb gone before the batch: what needs no gdb is shown, the rest fails as one by one.
@@ -146,8 +200,7 @@ TEST(EvaluatedTogetherLost, GdbKilledMidBatch) {
     auto Watches = Wide({"Count +", "Greeting", "Count", "Point", "Numbers[2]"});
     int Watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(Watch, 0);
-    ASSERT_GE(::inotify_add_watch(Watch, S->OutputFile().parent_path().c_str(), IN_CLOSE_WRITE),
-              0);
+    ASSERT_GE(::inotify_add_watch(Watch, S->OutputFile().parent_path().c_str(), IN_CLOSE_WRITE), 0);
     std::thread Killer([&] {
         alignas(inotify_event) char Events[4096];
         pollfd P = {Watch, POLLIN, 0};

@@ -3,24 +3,27 @@
 // stop waits for every answer of every watch in turn. Here every evaluation runs until
 // it needs an answer it does not have, the questions of all of them go to gdb in one
 // batch, and each runs again from its start with the answers it has: as many batches
-// as the longest chain, the same questions and the same answers as one by one.
+// as the longest chain, and the same answers as one by one. The questions that the
+// helpers can answer as gdb would (theirs, and values, printed by gdb's own printer) go
+// in one command, read from a file: gdb reads a command and writes console text a
+// character at a time, and each costs a switch between it and us.
 //
 // That holds because a watch changes nothing in gdb or the program (assignments and
-// calls are refused in it), so questions may be asked in any order, and asked once for
-// all the watches that ask them; and because an evaluation is a function of its
-// answers. Other purposes are evaluated one by one.
+// calls are refused in it), so questions may be asked in any order, asked once for all
+// the watches that ask them, and asked before they are needed; and because an
+// evaluation is a function of its answers. Other purposes are evaluated one by one.
 
 #include <Debugger/DebugSession.h>
 
 #include "GdbExpressionScope.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace Debugger {
 
@@ -121,15 +124,15 @@ TDebugSession::TEvaluations TDebugSession::EvaluateAll(std::span<const std::u16s
                 continue;
             }
             // Each question once; those that the helpers answer as gdb would, in one
-            // command, from a file (gdb reads a long command slowly).
+            // command, from a file.
             std::vector<std::string> Questions, Filed;
             std::string File;
             std::set<std::string_view> Asked;
             for (const auto* E : Waiting) {
                 if (!Asked.insert(E->Pending).second)
                     continue;
-                auto Line = FScopeHelpers ? TGdbExpressionScope::QuestionLine(E->Pending)
-                                          : std::nullopt;
+                auto Line =
+                    FScopeHelpers ? TGdbExpressionScope::QuestionLine(E->Pending) : std::nullopt;
                 (Line ? Filed : Questions).push_back(E->Pending);
                 if (Line)
                     File += *Line + "\n";
@@ -148,7 +151,8 @@ TDebugSession::TEvaluations TDebugSession::EvaluateAll(std::span<const std::u16s
             }
             const std::filesystem::path Path = FFolder->Path() / ".lumivex-questions";
             if (Filed.size() > 1 && !FQuestionFile) {
-                if (FGdb->Command(TGdbExpressionScope::QuestionFileCommand(Path.string())).Failed()) {
+                if (FGdb->Command(TGdbExpressionScope::QuestionFileCommand(Path.string()))
+                        .Failed()) {
                     Questions.insert(Questions.end(), Filed.begin(), Filed.end());
                     Filed.clear();
                 } else {

@@ -308,8 +308,6 @@ if hasattr(gdb, 'MICommand'):
     _LvxAnswerFile('-lvx-answer-file')
 )PY";
 
-
-
 std::vector<std::string> Fields(std::string_view Line) {
     std::vector<std::string> R;
     for (std::size_t At = 0;;) {
@@ -411,7 +409,8 @@ std::string TGdbExpressionScope::AnswerFileCommand() {
 }
 
 std::optional<std::vector<std::optional<TGdbAnswer>>>
-TGdbExpressionScope::Answers(const TGdbAnswer& Together, const std::vector<std::string>& Questions) {
+TGdbExpressionScope::Answers(const TGdbAnswer& Together,
+                             const std::vector<std::string>& Questions) {
     const TMiValue* List = Together.Failed() ? nullptr : Together.Result.Results.Find("answers");
     if (List == nullptr || List->Kind != TMiValue::TKind::List ||
         List->Items.size() != Questions.size())
@@ -567,8 +566,8 @@ std::optional<std::int64_t> TGdbExpressionScope::StoredBefore(const std::string&
 
 std::string TGdbExpressionScope::Hold(const std::string& GdbExpression) {
     std::string Name = "$lvx" + std::to_string(++FHeld);
-    TGdbAnswer A = FGdb("-data-evaluate-expression " +
-                                QuoteMiCString(Name + " := (" + GdbExpression + ")"));
+    TGdbAnswer A =
+        FGdb("-data-evaluate-expression " + QuoteMiCString(Name + " := (" + GdbExpression + ")"));
     if (A.Failed())
         throw EExpressionError(GdbErrorToDisplay(A.Error()));
     return Name;
