@@ -59,6 +59,13 @@ std::vector<std::u16string> OneByOne(TDebugSession& S, const std::vector<std::u1
     return R;
 }
 
+// The number of commands sent to gdb so far, from the transcript's last command.
+std::size_t Sent(const TDebugSession& S) {
+    std::string T = S.Transcript();
+    std::size_t Last = T.rfind("\n> ");
+    return Last == std::string::npos ? 0 : std::stoul(T.substr(Last + 3));
+}
+
 struct TBatchCase {
     const char* Name;
     const char* Program;
@@ -74,7 +81,11 @@ TEST_P(EvaluatedTogether, ShowWhatEachShowsAlone) {
     auto Pids = S->Pids();
     auto Watches = Wide(GetParam().Watches);
     for (int Stop = 0; Stop < 2; ++Stop) {
+        std::size_t Before = Sent(*S);
         auto Together = S->EvaluateAll(Watches);
+        // A few batches however many watches: a command for each step of theirs, and
+        // the helpers' set-up at the first stop.
+        EXPECT_LE(Sent(*S) - Before, Stop == 0 ? 10U : 8U) << "at stop " << Stop;
         EXPECT_FALSE(Together.Error);
         EXPECT_EQ(Together.Displays, OneByOne(*S, Watches)) << "at stop " << Stop;
         S->Next();

@@ -373,7 +373,7 @@ std::optional<std::string> TGdbExpressionScope::QuestionLine(const std::string& 
             Command.find_first_not_of("abcdefghijklmnopqrstuvwxyz_", ConsolePrefix.size()) != Open)
             return std::nullopt;
         std::string Hex = Command.substr(Open + 2, Command.size() - Open - 5);
-        if (Hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+        if (Hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
             return std::nullopt;
         return Command.substr(ConsolePrefix.size() - 4, Open - ConsolePrefix.size() + 4) + "\t" +
                Hex;
