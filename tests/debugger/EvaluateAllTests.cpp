@@ -212,6 +212,10 @@ TEST(EvaluatedTogetherLost, GdbKilledMidBatch) {
     int Watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(Watch, 0);
     ASSERT_GE(::inotify_add_watch(Watch, S->OutputFile().parent_path().c_str(), IN_CLOSE_WRITE), 0);
+    // Held stopped until the kill, so that however the threads are scheduled gdb cannot
+    // answer the batch first: the first batch is the questions file, which needs no
+    // answer before it is written.
+    ::kill(Pids.at(0), SIGSTOP);
     std::thread Killer([&] {
         alignas(inotify_event) char Events[4096];
         pollfd P = {Watch, POLLIN, 0};
