@@ -105,14 +105,14 @@ BENCHMARK(BM_StopIdeWork)->Unit(benchmark::kMicrosecond);
 // (the pipe's round trip and the reading of the record included).
 void BM_StopGdbAnswers(benchmark::State& State) {
     std::unique_ptr<Debugger::TBuildFolder> Folder;
+    std::unique_ptr<Debugger::TProgramTerminal> Terminal;
     std::unique_ptr<Debugger::TGdbSession> Gdb;
     try {
         Folder = std::make_unique<Debugger::TBuildFolder>();
         auto Program = Debugger::BuildPascalProgram(Programs + "/Types.pas", Folder->Path());
-        std::string Output = (Folder->Path() / "output.txt").string();
-        std::ofstream(Output).flush();
+        Terminal = std::make_unique<Debugger::TProgramTerminal>(10'000, 1 << 20);
         Gdb = std::make_unique<Debugger::TGdbSession>(Debugger::TGdbOptions(), Program.string(),
-                                                      std::vector<std::string>(), Output);
+                                                      std::vector<std::string>(), *Terminal);
         Gdb->Command(std::string("-break-insert Types.pas:") + std::to_string(StopLine()));
         Gdb->RunToStop("-exec-run");
     } catch (const std::exception& E) {

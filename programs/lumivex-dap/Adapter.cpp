@@ -322,21 +322,11 @@ void TAdapter::Disconnect() {
 }
 
 void TAdapter::SendOutput() {
-    // The program writes to a file of the session's; what it wrote since the last
-    // look goes out as its output.
+    // What the program wrote since the last look goes out as its output.
     auto* S = Session();
     if (S == nullptr)
         return;
-    std::ifstream In(S->OutputFile(), std::ios::binary);
-    if (!In)
-        return;
-    In.seekg(static_cast<std::streamoff>(FOutputRead));
-    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    FOutputRead += Text.size();
-    // gdb says on the program's terminal that a file is none; that is not the program's.
-    constexpr std::string_view GdbWarning = "&\"warning: GDB: Failed to set controlling terminal";
-    if (Text.starts_with(GdbWarning))
-        Text.erase(0, Text.find('\n') == std::string::npos ? Text.size() : Text.find('\n') + 1);
+    std::string Text = S->TakeOutput();
     if (Text.empty())
         return;
     SendEvent("output", {{"category", "stdout"}, {"output", Text}});

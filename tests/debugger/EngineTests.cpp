@@ -884,12 +884,12 @@ TEST_F(Engine, BreakpointsOfAFileByItsPath) {
 
 // gdb refuses at once; the refusal is the answer, not a wait for a stop.
 TEST_F(Engine, FinishInTheOutermostFrame) {
-    TDebugOptions O = Options();
-    O.Gdb.RunBound = std::chrono::seconds(3);
-    auto& S = Start("Types.pas", O);
+    auto& S = Start("Types.pas");
     S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
     S.Run();
     Remember(S);
+    // A run has no bound: had the refusal been missed, this pause would be the stop.
+    S.PauseAfter(std::chrono::seconds(3));
     try {
         S.Finish();
         FAIL() << "no error";
@@ -995,22 +995,6 @@ TEST_F(Engine, AnswerThatNeverComes) {
     ExpectIdeWorks();
 }
 
-TEST_F(Engine, StopThatNeverComes) {
-    TDebugOptions O = Options();
-    O.Gdb.RunBound = std::chrono::milliseconds(500);
-    auto& S = Start("Forever.pas", O);
-    try {
-        S.Run();
-        FAIL() << "no error";
-    } catch (const EDebuggerError& E) {
-        EXPECT_STREQ(E.what(), "gdb did not answer within the bound while waiting for the "
-                               "program to stop after '-exec-run' (0.5 s)");
-    }
-    Remember(S);
-    EXPECT_TRUE(S.Ended());
-    ExpectIdeWorks();
-}
-
 // The IDE ends the session's processes when it is closed, running program and all.
 TEST_F(Engine, ClosingTheIdeEndsEverything) {
     auto& S = Start("Types.pas");
@@ -1066,15 +1050,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EngineCrash, NothingOutlivesAKilledIde) {
     TBuildFolder Folder;
     auto Program = BuildPascalProgram(Programs + "/Forever.pas", Folder.Path(), LUMIVEX_FPC);
-    std::string Output = (Folder.Path() / "output.txt").string();
-    std::ofstream(Output).flush();
+    TProgramTerminal Terminal(100, 1 << 16);
     int Pipe[2];
     ASSERT_EQ(::pipe(Pipe), 0);
     pid_t Ide = ::fork();
     ASSERT_GE(Ide, 0);
     if (Ide == 0) {
         ::close(Pipe[0]);
-        TGdbSession S(Options().Gdb, Program.string(), {}, Output);
+        TGdbSession S(Options().Gdb, Program.string(), {}, Terminal);
         S.Command("-exec-run");
         auto Pids = S.Pids();
         [[maybe_unused]] auto W = ::write(Pipe[1], Pids.data(), Pids.size() * sizeof(pid_t));

@@ -37,7 +37,6 @@ TGdbOptions ScriptedOptions() {
     TGdbOptions O;
     O.GdbPath = LUMIVEX_SCRIPTED_GDB;
     O.AnswerBound = 2s;
-    O.RunBound = 2s;
     O.ExitBound = 500ms;
     O.LogFile.clear();
     return O;
@@ -78,12 +77,12 @@ protected:
     TGdbSession& StartRaw(const std::string& Transcript, TGdbOptions O = ScriptedOptions()) {
         TranscriptPath = Write("transcript", Transcript);
         Session = std::make_unique<TGdbSession>(O, TranscriptPath.string(),
-                                                std::vector<std::string>(), Output().string());
+                                                std::vector<std::string>(), Terminal);
         return *Session;
     }
-    std::filesystem::path Output() const { return Folder.Path() / "output.txt"; }
 
     TBuildFolder Folder;
+    TProgramTerminal Terminal{100, 1 << 16};
     std::filesystem::path TranscriptPath;
     std::unique_ptr<TGdbSession> Session;
 };
@@ -473,6 +472,120 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// ---- Long runs, pauses and the program's terminal ----------------------------------
+
+// The program runs as long as it likes: past the answer bound, its stop is waited for.
+TEST_F(Scripted, ARunOutlastsTheAnswerBound) {
+    TGdbOptions O = ScriptedOptions();
+    O.AnswerBound = 300ms;
+    auto& S = Start("> -exec-continue\n< {T}^running\nsleep 800\n"
+                    "< *stopped,reason=\"end-stepping-range\",frame={line=\"4\"}\n",
+                    O);
+    EXPECT_EQ(S.RunToStop("-exec-continue").Line, 4);
+}
+
+// Once paused, the stop is an answer like any other, and its bound says so.
+TEST_F(Scripted, AStopAfterAPauseIsBounded) {
+    TGdbOptions O = ScriptedOptions();
+    O.AnswerBound = 300ms;
+    auto& S = Start(RunsAndForks + "> -exec-continue\n< {T}^running\nsleep 5000\n", O);
+    S.RunToStop("-exec-run");
+    pid_t Program = S.Pids()[1];
+    auto Before = std::chrono::steady_clock::now();
+    try {
+        S.RunToStop("-exec-continue", Before + 100ms);
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "gdb did not answer within the bound while waiting for the "
+                               "program to stop after its pause (0.3 s)");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - Before, 3s);
+    // The pause was SIGINT to the program, which the scripted one dies of.
+    EXPECT_TRUE(Gone(Program));
+}
+
+// A front end's descriptor is served while the program runs; it may pause the program.
+TEST_F(Scripted, AFrontEndPausesWhileTheProgramRuns) {
+    auto& S = Start(RunsAndForks + "> -exec-continue\n< {T}^running\nsleep 200\n"
+                                   "< *stopped,reason=\"signal-received\",signal-name=\"SIGINT\","
+                                   "signal-meaning=\"Interrupt\",frame={line=\"5\"}\n");
+    S.RunToStop("-exec-run");
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    ASSERT_EQ(::write(Pipe[1], "p", 1), 1);
+    int Served = 0;
+    S.WhileRunning(Pipe[0], [&] {
+        char C;
+        ASSERT_EQ(::read(Pipe[0], &C, 1), 1);
+        ++Served;
+        S.Pause();
+    });
+    TStopEvent E = S.RunToStop("-exec-continue");
+    EXPECT_EQ(E.Reason, TStopEvent::TReason::Paused);
+    EXPECT_EQ(E.Line, 5);
+    EXPECT_EQ(Served, 1);
+    ::close(Pipe[0]);
+    ::close(Pipe[1]);
+}
+
+// The run is answered, then given up with the same token: an error at once, not a wait.
+TEST_F(Scripted, ARunGivenUpIsAnError) {
+    auto& S = Start("> -exec-finish\n< {T}^running\n< *running,thread-id=\"all\"\n"
+                    "< {T}^error,msg=\"\\\"finish\\\" not meaningful in the outermost frame.\"\n");
+    auto Before = std::chrono::steady_clock::now();
+    try {
+        S.RunToStop("-exec-finish");
+        FAIL() << "no error";
+    } catch (const EDebuggerError& E) {
+        EXPECT_STREQ(E.what(), "\"finish\" not meaningful in the outermost frame.");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - Before, 1s);
+    EXPECT_TRUE(S.Running());
+}
+
+// Killed from outside while stopped: gdb has not noticed; the next run says what
+// happened, whichever way gdb refuses it.
+class KilledWhileStopped : public Scripted, public testing::WithParamInterface<std::string> {};
+
+TEST_P(KilledWhileStopped, TheNextRunSaysSo) {
+    auto& S = Start(RunsAndForks + GetParam() +
+                    "> -interpreter-exec console kill\n"
+                    "< =thread-group-exited,id=\"i1\"\n< {T}^done\n");
+    S.RunToStop("-exec-run");
+    pid_t Program = S.Pids()[1];
+    ASSERT_EQ(::kill(Program, SIGKILL), 0);
+    ASSERT_TRUE(Gone(Program));
+    TStopEvent E = S.RunToStop("-exec-next");
+    EXPECT_EQ(E.Reason, TStopEvent::TReason::Exited);
+    EXPECT_EQ(E.Signal, "SIGKILL");
+    EXPECT_EQ(E.Meaning, "Killed");
+    EXPECT_FALSE(S.ProgramRunning());
+    EXPECT_TRUE(S.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GdbSession, KilledWhileStopped,
+    testing::Values("> -exec-next\n< {T}^running\n< {T}^error,msg=\"Command aborted.\"\n",
+                    "> -exec-next\n< {T}^error,msg=\"Cannot access memory at address 0x401090\"\n"),
+    [](const auto& Info) { return Info.index == 0 ? "AfterRunning" : "AtOnce"; });
+
+// What the program writes comes while it runs, not at its stop.
+TEST_F(Scripted, OutputComesAsItIsWritten) {
+    auto& S = Start("> -exec-continue\n< {T}^running\ntty tick 1\nsleep 300\ntty tick 2\n"
+                    "sleep 50\n< *stopped,reason=\"exited-normally\"\n");
+    std::vector<std::string> Seen;
+    Terminal.OnOutput([&] { Seen.push_back(Terminal.Take()); });
+    EXPECT_EQ(S.RunToStop("-exec-continue").Reason, TStopEvent::TReason::Exited);
+    Seen.push_back(Terminal.Take());
+    std::string All;
+    for (const auto& T : Seen)
+        All += T;
+    EXPECT_EQ(All, "tick 1\ntick 2\n");
+    ASSERT_FALSE(Seen.empty());
+    EXPECT_EQ(Seen.front(), "tick 1\n");
+    EXPECT_EQ(Terminal.Output(), "tick 1\ntick 2\n");
+}
+
 // ---- The log ---------------------------------------------------------------------
 
 const std::string Talks = "> -x\n! a warning\nsleep 50\n< ~\"hi\"\n< {T}^done,value=\"1\"\n";
@@ -495,7 +608,7 @@ TEST_F(Scripted, LogHoldsEveryExchange) {
                                         "> 4-gdb-set print elements 4096\n< 4^done\n"
                                         "> 5-gdb-set print repeats unlimited\n< 5^done\n"
                                         "> 6-inferior-tty-set \"" +
-                                            Output().string() +
+                                            Terminal.Name() +
                                             "\"\n< 6^done\n"
                                             "> 7-x\n! a warning\n< ~\"hi\"\n< 7^done,value=\"1\"\n"
                                             "> 8-gdb-exit\n< 8^exit\n");

@@ -28,6 +28,8 @@
 //   end-inferior  the debuggee (not its child) ended and reaped, as when it exits
 //   child FILE    a child that sleeps in our own process group, its pid written to FILE
 //                 (what a compiler's driver leaves when its assembler hangs)
+//   tty LINE      LINE and a line end written to the terminal that -inferior-tty-set
+//                 named, as the program would write it
 //
 // In the text of <, !, part and flood, {T} stands for the token of the last command
 // read and {PID} for the debuggee's pid. Standard output gathers what is written until
@@ -55,6 +57,7 @@ std::string Out; // standard output, gathered until a flush
 std::string Token;
 std::string InferiorPid;
 pid_t Inferior = 0;
+std::string Terminal; // as -inferior-tty-set named it
 
 void WriteAll(int Fd, std::string_view Text) {
     while (!Text.empty()) {
@@ -279,6 +282,9 @@ int main(int Argc, char** Argv) {
             bool WithToken = !Rest.empty() && Rest[0] >= '0' && Rest[0] <= '9';
             if (!Matches(Rest, WithToken ? Command : Bare))
                 Fail(Number, "expected '" + std::string(Rest) + "', got '" + Command + "'");
+            // -inferior-tty-set "PATH": a path without quotes or escapes in it.
+            if (std::string_view Set = "-inferior-tty-set \""; Bare.starts_with(Set))
+                Terminal = Bare.substr(Set.size(), Bare.size() - Set.size() - 1);
         } else if (Word == "<") {
             Out += Expand(Rest) + "\n";
         } else if (Word == "!") {
@@ -318,6 +324,13 @@ int main(int Argc, char** Argv) {
             Inferior = 0;
         } else if (Word == "child") {
             StartChild(Number, std::string(Rest));
+        } else if (Word == "tty") {
+            Flush();
+            int Fd = ::open(Terminal.c_str(), O_WRONLY | O_NOCTTY);
+            if (Fd < 0)
+                Fail(Number, "cannot open the terminal '" + Terminal + "'");
+            WriteAll(Fd, Expand(Rest) + "\n");
+            ::close(Fd);
         } else {
             Fail(Number, "unknown directive '" + std::string(Word) + "'");
         }

@@ -430,12 +430,15 @@ bool TChildProcess::Write(std::string_view Text, TDeadline Deadline) {
 }
 
 TChildProcess::TReadResult TChildProcess::Read(std::string& Output, std::string& Errors,
-                                               TDeadline Deadline) {
+                                               TDeadline Deadline, std::span<const int> Others) {
     for (;;) {
         if (FOutput < 0)
             return TReadResult::Closed;
-        pollfd Fds[2] = {{FOutput, POLLIN, 0}, {FErrors, POLLIN, 0}};
-        int Count = FErrors >= 0 ? 2 : 1;
+        constexpr std::size_t MaxOthers = 4;
+        pollfd Fds[2 + MaxOthers] = {{FOutput, POLLIN, 0}, {FErrors, POLLIN, 0}};
+        std::size_t Count = 2;
+        for (std::size_t I = 0; I < Others.size() && I < MaxOthers; ++I)
+            Fds[Count++] = {Others[I], POLLIN, 0};
         int R = ::poll(Fds, static_cast<nfds_t>(Count), MillisecondsUntil(Deadline));
         if (R < 0 && errno == EINTR)
             continue;
@@ -443,7 +446,7 @@ TChildProcess::TReadResult TChildProcess::Read(std::string& Output, std::string&
             return TReadResult::Timeout;
         bool Got = false;
         char Buffer[4096];
-        for (int I = 0; I < Count; ++I) {
+        for (int I = 0; I < 2; ++I) {
             if (Fds[I].revents == 0)
                 continue;
             int& Fd = I == 0 ? FOutput : FErrors;
@@ -459,6 +462,9 @@ TChildProcess::TReadResult TChildProcess::Read(std::string& Output, std::string&
             return TReadResult::Data;
         if (FOutput < 0)
             return TReadResult::Closed;
+        for (std::size_t I = 2; I < Count; ++I)
+            if (Fds[I].revents != 0)
+                return TReadResult::Other;
     }
 }
 

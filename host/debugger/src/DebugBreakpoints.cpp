@@ -136,8 +136,4 @@ const TStopEvent& TDebugSession::Start() {
     return Proceed("-exec-run --start", false);
 }
 
-std::filesystem::path TDebugSession::OutputFile() const {
-    return FFolder->Path() / "output.txt";
-}
-
 } // namespace Debugger

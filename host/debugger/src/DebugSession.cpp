@@ -29,17 +29,15 @@ constexpr int MaxFramesShown = 1000;
 
 TDebugSession::TDebugSession(const TDebugOptions& Options, const std::string& Program,
                              const std::vector<std::string>& Arguments)
-    : FFolder(std::make_unique<TBuildFolder>()) {
+    : FFolder(std::make_unique<TBuildFolder>()),
+      FTerminal(std::make_unique<TProgramTerminal>(Options.OutputLines, Options.OutputCap)) {
     std::filesystem::path Path = Program;
-    // gdb opens the program's terminal; it must exist.
-    std::string Output = (FFolder->Path() / "output.txt").string();
-    std::ofstream(Output).flush();
     if (!IsPascalSource(Path)) {
         std::error_code Ec;
         if (!std::filesystem::is_regular_file(Path, Ec))
             throw EDebuggerError("no program " + Program);
         FProgram = std::filesystem::absolute(Path).string();
-        FGdb = std::make_unique<TGdbSession>(Options.Gdb, FProgram, Arguments, Output);
+        FGdb = std::make_unique<TGdbSession>(Options.Gdb, FProgram, Arguments, *FTerminal);
         FRtl = InsertRtlBreakpoints([this](const std::string& C) { return Command(C); });
         return;
     }
@@ -52,7 +50,7 @@ TDebugSession::TDebugSession(const TDebugOptions& Options, const std::string& Pr
     });
     std::exception_ptr GdbFailed;
     try {
-        FGdb = std::make_unique<TGdbSession>(Options.Gdb, std::string(), Arguments, Output);
+        FGdb = std::make_unique<TGdbSession>(Options.Gdb, std::string(), Arguments, *FTerminal);
     } catch (...) {
         GdbFailed = std::current_exception();
     }
@@ -160,16 +158,24 @@ const TStopEvent& TDebugSession::Proceed(const std::string& Command, bool NeedsP
     if (!NeedsProcess)
         FFault.reset();
     FPlaceFrames.clear();
+    // A pause asked before this command began is not for it; a timed one counts from
+    // its start, whatever stops the library's business passes over.
+    FGdb->ForgetPause();
+    std::optional<std::chrono::steady_clock::time_point> PauseAt;
+    if (FPauseAfter)
+        PauseAt = std::chrono::steady_clock::now() + *FPauseAfter;
+    FPauseAfter.reset();
     // From an exception or a run-time error the program's code comes next only in a
     // handler, if at all; stepping through the library that leads there helps nobody.
     using TReason = TStopEvent::TReason;
     bool Stepping = Command == "-exec-next" || Command == "-exec-step" || Command == "-exec-finish";
     TReason Last = FLastStop ? FLastStop->Reason : TReason::Other;
-    TStopEvent Stop = Stepping && Last == TReason::Exception  ? ToHandler()
-                      : Stepping && Last == TReason::RunError ? FGdb->RunToStop("-exec-continue")
-                                                              : FGdb->RunToStop(Command);
+    TStopEvent Stop = Stepping && Last == TReason::Exception ? ToHandler()
+                      : Stepping && Last == TReason::RunError
+                          ? FGdb->RunToStop("-exec-continue", PauseAt)
+                          : FGdb->RunToStop(Command, PauseAt);
     while (PassOver(Stop))
-        Stop = FGdb->RunToStop("-exec-continue");
+        Stop = FGdb->RunToStop("-exec-continue", PauseAt);
     FLastStop = std::move(Stop);
     ReadSource(FLastStop->FullName);
     return *FLastStop;
@@ -292,6 +298,36 @@ const TStopEvent& TDebugSession::Continue() {
 }
 const TStopEvent& TDebugSession::Finish() {
     return Proceed("-exec-finish", true);
+}
+
+std::string TDebugSession::TakeOutput() {
+    return FTerminal->Take();
+}
+
+std::string TDebugSession::Output() {
+    return FTerminal->Output();
+}
+
+void TDebugSession::OnOutput(std::function<void()> Handler) {
+    FTerminal->OnOutput(std::move(Handler));
+}
+
+void TDebugSession::Input(std::string_view Line) {
+    FTerminal->Type(Line);
+}
+
+void TDebugSession::CloseInput() {
+    FTerminal->CloseInput();
+}
+
+void TDebugSession::Pause() noexcept {
+    if (FGdb)
+        FGdb->Pause();
+}
+
+void TDebugSession::WhileRunning(int Fd, std::function<void()> Ready) {
+    if (FGdb)
+        FGdb->WhileRunning(Fd, std::move(Ready));
 }
 
 std::string TDebugSession::Place() const {

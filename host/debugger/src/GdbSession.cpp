@@ -8,7 +8,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Debugger {
@@ -38,6 +42,26 @@ void WriteAll(int Fd, std::string_view Text) {
             return; // the log is for reading later; a full disk does not end the session
         Text.remove_prefix(static_cast<std::size_t>(N));
     }
+}
+
+bool Readable(int Fd) {
+    pollfd P = {Fd, POLLIN, 0};
+    return ::poll(&P, 1, 0) == 1;
+}
+
+// How a process that has exited but is not reaped yet ended, in waitpid's form: the
+// kernel shows it in /proc/PID/stat, after the name, as the 50th field.
+std::optional<int> ExitStatusOf(pid_t Pid) {
+    std::ifstream In("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Stat;
+    if (!std::getline(In, Stat) || Stat.rfind(')') == std::string::npos)
+        return std::nullopt;
+    std::size_t At = Stat.rfind(')') + 2;
+    for (int Field = 0; Field < 49 && At != std::string::npos; ++Field)
+        At = Stat.find(' ', At) + 1;
+    if (At == 0 || At >= Stat.size())
+        return std::nullopt;
+    return std::atoi(Stat.c_str() + At);
 }
 
 std::string Now() {
@@ -120,8 +144,12 @@ std::string LauncherWord(std::string_view Argument) {
 }
 
 TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
-                         const std::vector<std::string>& Arguments, const std::string& OutputFile)
-    : FOptions(std::move(Options)) {
+                         const std::vector<std::string>& Arguments, TProgramTerminal& Terminal)
+    : FOptions(std::move(Options)), FTerminal(&Terminal) {
+    FWake.Reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (FWake.Get() < 0)
+        throw EDebuggerError(std::string("the debugger cannot wait for a pause: ") +
+                             std::strerror(errno));
     // gdb without a shell splits the arguments at blanks; words that must not be split
     // go through the launcher.
     bool Whole = false;
@@ -155,8 +183,7 @@ TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
         Exchanged('#', std::string("gdb cannot start: ") + E.what());
         throw EDebuggerError(std::string("the debugger cannot start: ") + E.what());
     }
-    // No shell between gdb and the program; its output kept out of the protocol; values
-    // whole.
+    // No shell between gdb and the program; values whole.
     for (const char* Setting :
          {"-gdb-set startup-with-shell off", "-gdb-set confirm off", "-gdb-set pagination off",
           "-gdb-set print elements 4096", "-gdb-set print repeats unlimited"}) {
@@ -193,9 +220,10 @@ TGdbSession::TGdbSession(TGdbOptions Options, const std::string& Program,
         if (Args.Failed())
             Lost(std::string("gdb refused the program's arguments: ") + Args.Error());
     }
-    TGdbAnswer Tty = Command(std::string("-inferior-tty-set ") + QuoteMiCString(OutputFile));
+    // The program's input and output on our terminal, kept out of the protocol.
+    TGdbAnswer Tty = Command("-inferior-tty-set " + QuoteMiCString(FTerminal->Name()));
     if (Tty.Failed())
-        Lost("gdb cannot send the program's output to " + OutputFile + ": " + Tty.Error());
+        Lost("gdb cannot give the program the terminal " + FTerminal->Name() + ": " + Tty.Error());
 }
 
 TGdbSession::~TGdbSession() {
@@ -326,6 +354,7 @@ void TGdbSession::Note(const TMiRecord& R) {
             // gdb reaps it; what it forked stays in its group until the session ends.
             FInferiorFd.Reset();
             FInferior = 0;
+            FTerminal->ProgramEnded();
         }
     }
 }
@@ -336,7 +365,8 @@ void TGdbSession::NotMi(const EMiSyntaxError& E) {
     Exchanged('#', std::string("not MI, left out: ") + E.what());
 }
 
-TGdbSession::TPull TGdbSession::Pull(std::string& Line, TClock::time_point Deadline) {
+TGdbSession::TPull TGdbSession::Pull(std::string& Line, TClock::time_point Deadline,
+                                     bool Wakeable) {
     for (;;) {
         std::size_t End = FBuffer.find('\n', FScanned);
         if (End != std::string::npos) {
@@ -358,19 +388,39 @@ TGdbSession::TPull TGdbSession::Pull(std::string& Line, TClock::time_point Deadl
         // Checked before each read: a gdb that keeps writing never lets a read time out.
         if (TClock::now() >= Deadline)
             return TPull::Timeout;
-        auto R = FGdb->Read(FBuffer, FErrors, Deadline);
+        if (Wakeable && FPauseAsked.load())
+            return TPull::Woken;
+        // The terminal always, so that the program never waits for us to read; the
+        // wake-ups only while the program runs, when they are taken.
+        const int Others[] = {FTerminal->Fd(), FWake.Get(), FReadyFd};
+        std::size_t Watched = !Wakeable ? 1 : FReadyFd >= 0 ? 3 : 2;
+        auto R = FGdb->Read(FBuffer, FErrors, Deadline, std::span<const int>(Others, Watched));
         TakeErrors(false);
         if (R == TChildProcess::TReadResult::Closed)
             return TPull::Closed;
+        if (R == TChildProcess::TReadResult::Other) {
+            FTerminal->Drain();
+            if (Wakeable) {
+                std::uint64_t Count = 0;
+                [[maybe_unused]] auto N = ::read(FWake.Get(), &Count, sizeof Count);
+                if (FPauseAsked.load() || (FReadyFd >= 0 && Readable(FReadyFd)))
+                    return TPull::Woken;
+            }
+        }
     }
 }
 
 TMiRecord TGdbSession::Next(TClock::time_point Deadline, const std::string& Waiting) {
+    return *NextOrWoken(Deadline, Waiting, false);
+}
+
+std::optional<TMiRecord> TGdbSession::NextOrWoken(TClock::time_point Deadline,
+                                                  const std::string& Waiting, bool Soft) {
     if (!FGdb)
         throw EDebuggerError("the debugger has ended");
     std::string Line;
     for (;;) {
-        switch (Pull(Line, Deadline)) {
+        switch (Pull(Line, Deadline, Soft)) {
         case TPull::Line:
             try {
                 TMiRecord R = ParseMiRecord(Line);
@@ -390,7 +440,11 @@ TMiRecord TGdbSession::Next(TClock::time_point Deadline, const std::string& Wait
             FGdb->WaitExit(TClock::now() + std::chrono::milliseconds(500));
             Lost("gdb ended while " + Waiting);
         case TPull::Timeout:
+            if (Soft)
+                return std::nullopt;
             Lost("gdb did not answer within the bound while " + Waiting);
+        case TPull::Woken:
+            return std::nullopt;
         }
     }
 }
@@ -462,24 +516,98 @@ std::vector<TGdbAnswer> TGdbSession::Commands(std::span<const std::string> Comma
     return Answers;
 }
 
-TStopEvent TGdbSession::RunToStop(const std::string& Command) {
+TStopEvent TGdbSession::RunToStop(const std::string& Command,
+                                  std::optional<TClock::time_point> PauseAt) {
     FStops.clear();
     TGdbAnswer A = this->Command(Command);
-    if (A.Failed())
-        throw EDebuggerError(A.Error());
+    // The stop may come before the answer, and an exit before a refusal.
     if (!FStops.empty()) {
         TStopEvent E = StopEventOf(FStops.front());
         FStops.clear();
         return E;
     }
-    std::string Waiting = "waiting for the program to stop after '" + Command + "' (" +
-                          BoundText(FOptions.RunBound) + ")";
-    auto Deadline = TClock::now() + FOptions.RunBound;
-    for (;;) {
-        TMiRecord R = Next(Deadline, Waiting);
-        if (R.Kind == TMiRecordKind::ExecAsync && R.Class == "stopped")
-            return StopEventOf(R);
+    if (A.Failed()) {
+        if (auto Killed = KilledMeanwhile())
+            return *Killed;
+        throw EDebuggerError(A.Error());
     }
+    const std::optional<unsigned long> Token = A.Result.Token;
+    const std::string Running = "waiting for the program to stop after '" + Command + "'";
+    const std::string Pausing =
+        "waiting for the program to stop after its pause (" + BoundText(FOptions.AnswerBound) + ")";
+    // Plain time points: never is max().
+    TClock::time_point PauseDue = PauseAt.value_or(TClock::time_point::max());
+    std::optional<TClock::time_point> PausedAt;
+    for (;;) {
+        // No bound while it runs; once paused, the stop is an answer like any other.
+        auto Deadline = PausedAt ? *PausedAt + FOptions.AnswerBound : PauseDue;
+        std::optional<TMiRecord> R = NextOrWoken(Deadline, PausedAt ? Pausing : Running, !PausedAt);
+        if (!R) {
+            bool Asked = FPauseAsked.exchange(false);
+            bool Timed = TClock::now() >= PauseDue;
+            if (Timed)
+                PauseDue = TClock::time_point::max();
+            if ((Asked || Timed) && !PausedAt && FInferiorFd.Get() >= 0) {
+                // To the program alone, through its pidfd: what it forked is not
+                // gdb's to stop, and SIGINT would end it.
+                ::syscall(SYS_pidfd_send_signal, FInferiorFd.Get(), SIGINT, nullptr, 0U);
+                Exchanged('#',
+                          "the program is paused: SIGINT sent to " + std::to_string(FInferior));
+                PausedAt = TClock::now();
+            }
+            if (FReadyFd >= 0 && FReady && Readable(FReadyFd))
+                FReady();
+            continue;
+        }
+        if (R->Kind == TMiRecordKind::ExecAsync && R->Class == "stopped")
+            return StopEventOf(*R);
+        // The run was answered, then given up: the program had gone meanwhile.
+        if (R->Kind == TMiRecordKind::Result && R->Token == Token && R->Class == "error") {
+            if (auto Killed = KilledMeanwhile())
+                return *Killed;
+            throw EDebuggerError(R->Results.Get("msg"));
+        }
+    }
+}
+
+std::optional<TStopEvent> TGdbSession::KilledMeanwhile() {
+    // Its pidfd reads once it has exited; gdb has not noticed, since it was stopped.
+    if (FInferiorFd.Get() < 0 || !Readable(FInferiorFd.Get()))
+        return std::nullopt;
+    TStopEvent E;
+    E.Reason = TStopEvent::TReason::Exited;
+    if (auto Status = ExitStatusOf(FInferior)) {
+        if (WIFSIGNALED(*Status)) {
+            E.Signal = SignalName(WTERMSIG(*Status));
+            E.Meaning = ::strsignal(WTERMSIG(*Status));
+        } else {
+            E.ExitCode = WEXITSTATUS(*Status);
+        }
+    }
+    Exchanged('#', "the program " + std::to_string(FInferior) + " has gone meanwhile");
+    // gdb forgets it (and reaps it) now, as it would have at its exit.
+    Command("-interpreter-exec console kill");
+    FInferiorFd.Reset();
+    FInferior = 0;
+    FTerminal->ProgramEnded();
+    return E;
+}
+
+void TGdbSession::Pause() noexcept {
+    FPauseAsked.store(true);
+    std::uint64_t One = 1;
+    [[maybe_unused]] auto N = ::write(FWake.Get(), &One, sizeof One);
+}
+
+void TGdbSession::ForgetPause() noexcept {
+    FPauseAsked.store(false);
+    std::uint64_t Count = 0;
+    [[maybe_unused]] auto N = ::read(FWake.Get(), &Count, sizeof Count);
+}
+
+void TGdbSession::WhileRunning(int Fd, std::function<void()> Ready) {
+    FReadyFd = Fd;
+    FReady = std::move(Ready);
 }
 
 void TGdbSession::Close() {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -79,11 +80,13 @@ public:
     // Writes all of Text to the child's input; false when the child no longer reads or
     // has not taken it all by Deadline.
     bool Write(std::string_view Text, TDeadline Deadline);
-    enum class TReadResult { Data, Timeout, Closed };
+    enum class TReadResult { Data, Timeout, Closed, Other };
     // Appends what the child has written to its output (and its error, to Errors)
     // until something arrives on either, the output is closed or Deadline passes. One
-    // call appends a few KiB at most, so that the caller bounds what it keeps.
-    TReadResult Read(std::string& Output, std::string& Errors, TDeadline Deadline);
+    // call appends a few KiB at most, so that the caller bounds what it keeps. Other:
+    // nothing came, but one of Others (the caller's, left unread) is readable.
+    TReadResult Read(std::string& Output, std::string& Errors, TDeadline Deadline,
+                     std::span<const int> Others = {});
     // Reads everything until the output is closed or Deadline passes.
     TReadResult ReadAll(std::string& Output, std::string& Errors, TDeadline Deadline);
     // Appends what is left on the error stream, until it is closed, Deadline passes or

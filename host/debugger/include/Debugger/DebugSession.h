@@ -10,8 +10,10 @@
 #include <Debugger/PascalExpression.h>
 #include <Debugger/RtlStops.h>
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +36,9 @@ struct TDebugOptions {
     std::string CompilerPath = "fpc";
     // Where builds are kept for the next start; no folder keeps none.
     TBuildCacheOptions BuildCache;
+    // What is kept of the program's output: its last lines, and at most so many bytes.
+    std::size_t OutputLines = 10'000;
+    std::size_t OutputCap = std::size_t(16) << 20;
 };
 
 class TDebugSession {
@@ -66,7 +71,8 @@ public:
     // run-time error that is no exception and a signal stop it always.
     void StopAtExceptions(bool Stop);
     bool StopsAtExceptions() const { return FStopAtExceptions; }
-    // The execution commands; each returns when the program stops or ends.
+    // The execution commands; each returns when the program stops or ends, however long
+    // it runs, or when it is paused.
     const TStopEvent& Run();
     const TStopEvent& Next();
     const TStopEvent& Step();
@@ -110,8 +116,28 @@ public:
 
     // Runs the program to the first line of its main block.
     const TStopEvent& Start();
-    // Where the program's output is kept while it runs.
-    std::filesystem::path OutputFile() const;
+
+    // The program runs on a terminal of ours, as in a console (TProgramTerminal). What
+    // it wrote since the last call, and all that is kept of what it wrote since the
+    // session began; both also once the session has ended.
+    std::string TakeOutput();
+    std::string Output();
+    // Called on the thread that waits for the program whenever new output has come,
+    // so that a front end shows it as it comes; it must not raise.
+    void OnOutput(std::function<void()> Handler);
+    // Types a line to the program; ends its input (EDebuggerError, TProgramTerminal).
+    void Input(std::string_view Line);
+    void CloseInput();
+    // Pauses the running program: its stop is the running command's, reason Paused.
+    // From any thread or a signal handler, while the session lives; asked while no
+    // command runs, it is forgotten when the next begins.
+    void Pause() noexcept;
+    // The next execution command pauses the program after Delay of real time, if it
+    // has not stopped by then.
+    void PauseAfter(std::chrono::milliseconds Delay) { FPauseAfter = Delay; }
+    // While a command runs the program, Ready is called on its thread whenever Fd is
+    // readable: a front end's requests, its signal's self-pipe. It may Pause.
+    void WhileRunning(int Fd, std::function<void()> Ready);
 
     // The stopped program (DebugFrames.cpp). Frames innermost first, at most Count,
     // from the stop's place: the run-time library's frames above the program's line of
@@ -163,11 +189,13 @@ private:
     std::u16string Evaluate(std::u16string_view Expression, TEvaluationPurpose Purpose,
                             const TGdbCommand& Gdb);
 
-    std::unique_ptr<TBuildFolder> FFolder; // the build and the program's output
+    std::unique_ptr<TBuildFolder> FFolder; // the build
     std::string FProgram;
     std::string FSource; // the program's main source, when built from one
     bool FFromCache = false;
+    std::unique_ptr<TProgramTerminal> FTerminal; // outlives gdb's session, which uses it
     std::unique_ptr<TGdbSession> FGdb;
+    std::optional<std::chrono::milliseconds> FPauseAfter;
     std::string FTranscript; // gdb's, once it is closed
     std::optional<TStopEvent> FLastStop;
     TRtlBreakpoints FRtl;

@@ -5,7 +5,9 @@
 
 #include <Debugger/ChildProcess.h>
 #include <Debugger/GdbMi.h>
+#include <Debugger/ProgramTerminal.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -37,9 +39,9 @@ std::string LauncherWord(std::string_view Argument);
 
 struct TGdbOptions {
     std::string GdbPath = "gdb";
-    // The longest wait for an answer to a command, and for a running program to stop.
+    // The longest wait for an answer to a command, and for a paused program to stop. A
+    // running program itself runs as long as it likes.
     std::chrono::milliseconds AnswerBound{10'000};
-    std::chrono::milliseconds RunBound{30'000};
     // How long gdb has to leave after -gdb-exit before it is ended.
     std::chrono::milliseconds ExitBound{1'000};
     // The longest line gdb may write, and the most stream text one answer may gather:
@@ -91,11 +93,12 @@ using TGdbCommand = std::function<TGdbAnswer(const std::string& Command)>;
 class TGdbSession {
 public:
     // Starts gdb for Program (none yet when empty: -file-exec-and-symbols names it
-    // later); its output goes to OutputFile, not into the protocol. Raises
+    // later); the program runs on Terminal (which must outlive the session), its output
+    // kept out of the protocol and read whenever the session waits. Raises
     // EDebuggerError when gdb cannot start, refuses the settings, or the log file
     // cannot be written.
     TGdbSession(TGdbOptions Options, const std::string& Program,
-                const std::vector<std::string>& Arguments, const std::string& OutputFile);
+                const std::vector<std::string>& Arguments, TProgramTerminal& Terminal);
     ~TGdbSession();
     TGdbSession(const TGdbSession&) = delete;
     TGdbSession& operator=(const TGdbSession&) = delete;
@@ -108,8 +111,21 @@ public:
     // Command. Each answer has the bound of one; gdb lost at any point raises
     // EDebuggerError for the whole batch, as for one command.
     std::vector<TGdbAnswer> Commands(std::span<const std::string> Commands);
-    // Runs an execution command (-exec-run, -exec-next, ...) and waits for the stop.
-    TStopEvent RunToStop(const std::string& Command);
+    // Runs an execution command (-exec-run, -exec-next, ...) and waits for the stop, for
+    // as long as the program runs; at PauseAt, or once Pause is called, the program is
+    // paused, and its stop must come within the answer bound. A program that was
+    // killed while it was stopped gives its exit as the stop.
+    TStopEvent RunToStop(const std::string& Command,
+                         std::optional<std::chrono::steady_clock::time_point> PauseAt = {});
+    // Asks that the running program pause: SIGINT, as a console's Ctrl-C, sent by the
+    // thread that waits for its stop. From any thread, or a signal handler; a request
+    // that no run takes stays until the next (ForgetPause).
+    void Pause() noexcept;
+    void ForgetPause() noexcept;
+    // While RunToStop waits, Ready is called on its thread whenever Fd is readable (a
+    // front end's requests, its signal's self-pipe): it may Pause. -1 for none.
+    void WhileRunning(int Fd, std::function<void()> Ready);
+    TProgramTerminal& Terminal() { return *FTerminal; }
     // -gdb-exit, then gdb is ended after the bound, and the program's process group
     // (the program and whatever it forked) with it. Idempotent.
     void Close();
@@ -148,13 +164,21 @@ private:
     private:
         int FFd = -1;
     };
-    enum class TPull { Line, Timeout, Closed, TooLong };
+    enum class TPull { Line, Timeout, Closed, TooLong, Woken };
 
     [[noreturn]] void Lost(const std::string& What);
-    // The next line of gdb's output, waiting until Deadline.
-    TPull Pull(std::string& Line, std::chrono::steady_clock::time_point Deadline);
+    // The next line of gdb's output, waiting until Deadline, or until a pause is asked or
+    // the front end's descriptor is ready when Wakeable. The program's output is taken
+    // meanwhile.
+    TPull Pull(std::string& Line, std::chrono::steady_clock::time_point Deadline,
+               bool Wakeable = false);
     // The next record from gdb, waiting until Deadline.
     TMiRecord Next(std::chrono::steady_clock::time_point Deadline, const std::string& Waiting);
+    // The same, or nothing when woken first or, with a Soft deadline, once it passes.
+    std::optional<TMiRecord> NextOrWoken(std::chrono::steady_clock::time_point Deadline,
+                                         const std::string& Waiting, bool Soft);
+    // After a run command failed: the program's exit when it had been killed meanwhile.
+    std::optional<TStopEvent> KilledMeanwhile();
     void Note(const TMiRecord& R);
     void NotMi(const EMiSyntaxError& E);
     void Exchanged(char Kind, std::string_view Text);
@@ -179,6 +203,11 @@ private:
     pid_t FInferiorSession = 0;
     std::unique_ptr<TEndOnSignal> FInferiorAtSignal;
     std::deque<TMiRecord> FStops; // *stopped records that came before they were waited for
+    TProgramTerminal* FTerminal;  // the starter's, which outlives the session
+    TFd FWake;                    // an eventfd that Pause writes to, for the wait to wake
+    std::atomic<bool> FPauseAsked = false;
+    int FReadyFd = -1;
+    std::function<void()> FReady;
 };
 
 TStopEvent StopEventOf(const TMiRecord& Stopped);
