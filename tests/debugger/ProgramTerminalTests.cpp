@@ -67,13 +67,16 @@ TEST(ProgramTerminal, ReadsTheProgramsOwnBytes) {
     T.OnOutput([&] { ++Calls; });
     // No CR added before a line end, the program's own CR kept.
     Program.Write("one\ntwo\r\nno end");
-    EXPECT_EQ(T.Take(), "one\ntwo\r\nno end");
+    EXPECT_TRUE(T.Drain());
     EXPECT_EQ(Calls, 1);
+    EXPECT_FALSE(T.Drain());
+    EXPECT_EQ(T.Take(), "one\ntwo\r\nno end");
     EXPECT_EQ(T.Take(), "");
+    // Take reads what has come itself, and gives it to its caller alone.
     Program.Write(" yet\n");
     EXPECT_EQ(T.Take(), " yet\n");
     EXPECT_EQ(T.Output(), "one\ntwo\r\nno end yet\n");
-    EXPECT_EQ(Calls, 2);
+    EXPECT_EQ(Calls, 1);
 }
 
 struct TKeptCase {

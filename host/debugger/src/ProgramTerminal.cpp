@@ -78,6 +78,13 @@ TProgramTerminal::~TProgramTerminal() {
 }
 
 bool TProgramTerminal::Drain() {
+    bool Got = Read();
+    if (Got && FOnOutput)
+        FOnOutput();
+    return Got;
+}
+
+bool TProgramTerminal::Read() {
     std::size_t Got = 0;
     char Buffer[65536];
     while (Got < DrainCap) {
@@ -89,8 +96,6 @@ bool TProgramTerminal::Drain() {
         Keep(std::string_view(Buffer, static_cast<std::size_t>(N)));
         Got += static_cast<std::size_t>(N);
     }
-    if (Got > 0 && FOnOutput)
-        FOnOutput();
     return Got > 0;
 }
 
@@ -124,14 +129,15 @@ std::size_t TProgramTerminal::KeptStart() const {
 }
 
 std::string TProgramTerminal::Take() {
-    Drain();
+    // Its caller is given what came: no call of the handler, which may Take.
+    Read();
     std::uint64_t From = std::max(FTaken, FKeptFrom + KeptStart());
     FTaken = FKeptFrom + FKept.size();
     return FKept.substr(static_cast<std::size_t>(From - FKeptFrom));
 }
 
 std::string TProgramTerminal::Output() {
-    Drain();
+    Read();
     return FKept.substr(KeptStart());
 }
 

@@ -57,6 +57,8 @@ public:
     void ProgramEnded();
 
 private:
+    // Drain without the handler.
+    bool Read();
     void Write(std::string_view Bytes);
     void Keep(std::string_view Bytes);
     // Where the last KeptLines lines begin in FKept.
