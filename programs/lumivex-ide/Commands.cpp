@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <unistd.h>
 
 namespace LumivexIde {
 
@@ -415,9 +417,21 @@ void ReadLine(TLineParser& P, TCommand& C) {
 }
 
 // gdb and Free Pascal as found on PATH, unless the environment names others; builds
-// kept in the user's cache folder, within LUMIVEX_BUILD_CACHE_SIZE MiB (0: none kept).
+// kept in the user's cache folder, within LUMIVEX_BUILD_CACHE_SIZE MiB (0: none kept);
+// gdb's answers awaited LUMIVEX_ANSWER_BOUND ms.
 Debugger::TDebugOptions DebugOptions(TRunner& R) {
     Debugger::TDebugOptions O;
+    if (const char* Bound = std::getenv("LUMIVEX_ANSWER_BOUND"); Bound != nullptr) {
+        std::string_view S = Bound;
+        long long Ms = 0;
+        auto [End, Ec] = std::from_chars(S.data(), S.data() + S.size(), Ms);
+        if (S.empty() || Ec != std::errc() || End != S.data() + S.size() || Ms < 1 ||
+            Ms > 3'600'000)
+            R.Fail("LUMIVEX_ANSWER_BOUND must be a number of milliseconds from 1 to 3600000, "
+                   "got '" +
+                   std::string(S) + "'");
+        O.Gdb.AnswerBound = std::chrono::milliseconds(Ms);
+    }
     if (const char* Gdb = std::getenv("LUMIVEX_GDB"); Gdb != nullptr && *Gdb != '\0')
         O.Gdb.GdbPath = Gdb;
     if (const char* Fpc = std::getenv("LUMIVEX_FPC"); Fpc != nullptr && *Fpc != '\0')
@@ -526,9 +540,44 @@ std::string StoppedAt(const Debugger::TDebugSession& S) {
     return S.Place();
 }
 
-// An execution command: the IDE re-evaluates every watch at the stop and says where the
-// program stopped, and why when a signal, an exception or a run-time error stopped it,
-// or that it has ended.
+// What the user sees of a running program: its output as it comes, when the options
+// say so, and Ctrl-C pausing it; for as long as one execution command runs.
+class TWhileRunning {
+public:
+    TWhileRunning(TRunner& R, Debugger::TDebugSession& S) : FSession(S) {
+        if (R.Options().OutputAsItComes)
+            S.OnOutput([&R] {
+                R.ShowProgramOutput(false);
+                R.Out().flush();
+            });
+        if (int Fd = R.Options().InterruptFd; Fd >= 0) {
+            // A Ctrl-C pressed before the program ran is none of this run's.
+            Drain(Fd);
+            S.WhileRunning(Fd, [&S, Fd] {
+                Drain(Fd);
+                S.Pause();
+            });
+        }
+    }
+    ~TWhileRunning() {
+        FSession.OnOutput(nullptr);
+        FSession.WhileRunning(-1, nullptr);
+    }
+    TWhileRunning(const TWhileRunning&) = delete;
+    TWhileRunning& operator=(const TWhileRunning&) = delete;
+
+private:
+    static void Drain(int Fd) {
+        char Bytes[64];
+        while (::read(Fd, Bytes, sizeof Bytes) > 0) {
+        }
+    }
+    Debugger::TDebugSession& FSession;
+};
+
+// An execution command: the program's output is shown, the IDE re-evaluates every watch
+// at the stop and says where the program stopped, and why when a signal, an exception
+// or a run-time error stopped it, or that it has ended.
 void RunExecutionCommand(TRunner& R,
                          const Debugger::TStopEvent& (Debugger::TDebugSession::*Command)()) {
     auto& S = R.Session();
@@ -539,10 +588,12 @@ void RunExecutionCommand(TRunner& R,
             R.SetSelectedFrame(0);
             S.SelectFrame(S.Frames(1).at(0).Level);
         }
+        TWhileRunning Running(R, S);
         (S.*Command)();
     } catch (const Debugger::EDebuggerError&) {
         Lost = std::current_exception();
     }
+    R.ShowProgramOutput();
     R.CurrentIde().RefreshWatches();
     if (Lost)
         std::rethrow_exception(Lost);
@@ -574,6 +625,23 @@ void RunFinish(TRunner& R, const TCommand&) {
 void RunStop(TRunner& R, const TCommand&) {
     R.CurrentIde().StopDebugging();
     R.SetSelectedFrame(0);
+}
+
+void RunPauseAfter(TRunner& R, const TCommand& C) {
+    R.Session().PauseAfter(std::chrono::milliseconds(C.Number));
+}
+
+// What the user types at the program's console.
+void RunInput(TRunner& R, const TCommand& C) {
+    R.Session().Input(Rtl::Utf16ToUtf8(C.Text));
+}
+
+void RunCloseInput(TRunner& R, const TCommand&) {
+    R.Session().CloseInput();
+}
+
+void RunShowOutput(TRunner& R, const TCommand&) {
+    R.Out() << RenderOutput(R.Session().Output(), R.Columns());
 }
 
 // A watch that the debugger evaluates: now if the program is stopped, at every stop.
@@ -844,6 +912,12 @@ void RunExpectToolbar(TRunner& R, const TCommand& C) {
     R.Expect(SameCaptions(Got, C.List), std::string("toolbar ") + Listed(C.List), Listed(Got));
 }
 
+// The program's own bytes since `debug`, all that is kept of them.
+void RunExpectOutput(TRunner& R, const TCommand& C) {
+    std::string Got = R.Session().Output();
+    R.Expect(Got == Rtl::Utf16ToUtf8(C.Text), "output = " + Quote(C.Text), Quote(Wide(Got)));
+}
+
 void RunExpectModifiers(TRunner& R, const TCommand& C) {
     std::vector<std::u16string> Got;
     if (auto* Menu = ModifiersMenu(R.IdeOrNull()))
@@ -990,6 +1064,15 @@ const TCommandRow Table[] = {
     {"c", "", ReadNone, RunContinue, "the same as 'continue'", Need::Session},
     {"b", "FILE:LINE", ReadFileLine, RunBreak, "the same as 'break FILE:LINE'", Need::Session},
     {"b", "LINE", ReadLine, RunBreak, "the same as 'break LINE'", Need::Session},
+    {"pause after", "MS", ReadNumber, RunPauseAfter,
+     "the next run, continue, next, step or finish pauses the program after MS ms if it runs",
+     Need::Session},
+    {"input", "TEXT", ReadTyped, RunInput, "type TEXT and Enter at the program's console",
+     Need::Session},
+    {"close input", "", ReadNone, RunCloseInput, "end the program's input, as Ctrl-D does",
+     Need::Session},
+    {"show output", "", ReadNone, RunShowOutput, "draw what the program wrote (its last lines)",
+     Need::Session},
     {"help", "", ReadNone, RunHelp, "list the commands"},
     {"help", "PREFIX", ReadText, RunHelpCommand, "the commands whose words start with PREFIX",
      Need::Nothing, TC::Commands},
@@ -1025,6 +1108,8 @@ const TCommandRow Table[] = {
      Need::Stopped},
     {"expect locals", "LIST", ReadList, RunExpectLocals,
      "the selected frame's NAME = DISPLAY items, in order", Need::Stopped},
+    {"expect output", "= TEXT", ReadEqualsText, RunExpectOutput,
+     "the program wrote TEXT since 'debug', its own bytes", Need::Session},
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "IdeLookup.h"
 #include "TextWidth.h"
 
+#include <Rtl/SysUtils.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -410,6 +412,20 @@ std::string RenderWindows(const Ide::TEmulatedIde& Ide, std::size_t Columns) {
     for (const auto& Box : RenderWindowBoxes(Ide, Columns))
         R += Box;
     return R;
+}
+
+std::string RenderOutput(std::string_view Output, std::size_t Columns) {
+    std::vector<std::string> Body;
+    const std::size_t Inner = Columns > BoxEdges ? Columns - BoxEdges : 1;
+    for (std::size_t At = 0; At < Output.size();) {
+        std::size_t End = std::min(Output.find('\n', At), Output.size());
+        std::string_view Line = Output.substr(At, End - At);
+        if (End < Output.size() && Line.ends_with('\r'))
+            Line.remove_suffix(1);
+        Body.push_back(Drawn(Rtl::Utf8ToUtf16(Line), Inner));
+        At = End + 1;
+    }
+    return Box("Output", Body, Columns);
 }
 
 } // namespace LumivexIde

@@ -34,6 +34,9 @@ std::string RenderEval(const Ide::TEmulatedIde& Ide, std::size_t Columns);
 std::string RenderWindows(const Ide::TEmulatedIde& Ide, std::size_t Columns);
 // The same boxes, one a form, without that line.
 std::vector<std::string> RenderWindowBoxes(const Ide::TEmulatedIde& Ide, std::size_t Columns);
+// The program's output, a line a row: a line ended by CR LF as a terminal shows it,
+// control characters as escapes.
+std::string RenderOutput(std::string_view Output, std::size_t Columns);
 
 // ---- What the pictures are drawn with, for pictures of other windows ----------------
 

@@ -208,6 +208,8 @@ void TRunner::Step(const TCommand& C) {
         // The IDE shows an error raised in an event handler and goes on.
         Report(What);
     }
+    // What the program wrote meanwhile (an evaluation may call it), after the command.
+    ShowProgramOutput();
     // Between a user's actions the loop runs until idle; the clock stands still.
     ProcessMessages(C.Line, FErr);
     if (FOptions.AutoShow)
@@ -230,6 +232,29 @@ void TRunner::Run(const TScript& Script) {
             break;
     }
     End();
+}
+
+void TRunner::ShowProgramOutput(bool EndLine) {
+    auto* S = FIde ? FIde->Session() : nullptr;
+    std::string Text = S != nullptr ? S->TakeOutput() : std::string();
+    for (std::size_t At = 0; At < Text.size();) {
+        if (!FOutputMidLine)
+            FOut << "  | ";
+        std::size_t End = Text.find('\n', At);
+        FOutputMidLine = End == std::string::npos;
+        std::string_view Line = std::string_view(Text).substr(At, FOutputMidLine ? End : End - At);
+        // A line ended by CR LF shows as a terminal shows it.
+        if (!FOutputMidLine && Line.ends_with('\r'))
+            Line.remove_suffix(1);
+        FOut << Line;
+        if (!FOutputMidLine)
+            FOut << "\n";
+        At = FOutputMidLine ? Text.size() : End + 1;
+    }
+    if (EndLine && FOutputMidLine) {
+        FOut << "\n";
+        FOutputMidLine = false;
+    }
 }
 
 void TRunner::ShowChanged(std::ostream& Out) {

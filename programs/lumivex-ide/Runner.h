@@ -50,6 +50,11 @@ struct TRunOptions {
     // Commands that change the IDE without a picture (load, unload, desktop, debug,
     // break) say in one line what they did.
     bool Feedback = false;
+    // The program's output is shown as it comes while it runs, not after the command.
+    bool OutputAsItComes = false;
+    // A descriptor that reads when the user presses Ctrl-C (the shell's): it pauses a
+    // running program. -1 for none.
+    int InterruptFd = -1;
 };
 
 class TRunner {
@@ -126,6 +131,9 @@ public:
     // shell completes; empty for none.
     const std::filesystem::path& ProgramSource() const { return FProgramSource; }
     void SetProgramSource(std::filesystem::path Source) { FProgramSource = std::move(Source); }
+    // Shows what the program wrote since it was last shown, each line marked as the
+    // program's ("  | "); with EndLine, a line it has not ended yet is ended here.
+    void ShowProgramOutput(bool EndLine = true);
 
 private:
     // Lets the message loop run until idle (or Ms pass); what an event handler raises
@@ -147,6 +155,7 @@ private:
     std::vector<std::string> FDrawn;           // the pictures the command being run drew itself
     int FLine = 0;                             // the line of the last command, for what follows it
     std::string FNewsOut, FNewsErr;            // what passing time showed, not written yet
+    bool FOutputMidLine = false;               // the program's output shown ends within a line
     int FErrorCount = 0;
     bool FQuit = false;
     int FFrame = 0;

@@ -4,11 +4,14 @@
 #include "LineSources.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <system_error>
+#include <unistd.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,12 +58,75 @@ private:
     bool FOwned = false;
 };
 
+// Ctrl-C while a command runs: a byte on a pipe, which the command's wait for a
+// running program reads (TRunOptions::InterruptFd) to pause it. Between commands the
+// line source has Ctrl-C to itself.
+int InterruptWriteFd = -1;
+
+void OnInterruptWhileRunning(int) {
+    int Saved = errno;
+    [[maybe_unused]] auto N = ::write(InterruptWriteFd, "i", 1);
+    errno = Saved;
+}
+
+class TInterruptPipe {
+public:
+    TInterruptPipe() {
+        if (::pipe2(FFds, O_CLOEXEC | O_NONBLOCK) != 0)
+            FFds[0] = FFds[1] = -1;
+        InterruptWriteFd = FFds[1];
+    }
+    ~TInterruptPipe() {
+        InterruptWriteFd = -1;
+        for (int Fd : FFds)
+            if (Fd >= 0)
+                ::close(Fd);
+    }
+    TInterruptPipe(const TInterruptPipe&) = delete;
+    TInterruptPipe& operator=(const TInterruptPipe&) = delete;
+    int ReadFd() const { return FFds[0]; }
+
+private:
+    int FFds[2] = {-1, -1};
+};
+
+// For one command: Ctrl-C goes to the pipe, and afterwards to whoever had it before.
+class TInterruptsToPipe {
+public:
+    explicit TInterruptsToPipe(bool On) : FOn(On && InterruptWriteFd >= 0) {
+        if (!FOn)
+            return;
+        struct sigaction Action = {};
+        Action.sa_handler = OnInterruptWhileRunning;
+        Action.sa_flags = SA_RESTART;
+        sigemptyset(&Action.sa_mask);
+        ::sigaction(SIGINT, &Action, &FOld);
+    }
+    ~TInterruptsToPipe() {
+        if (FOn)
+            ::sigaction(SIGINT, &FOld, nullptr);
+    }
+    TInterruptsToPipe(const TInterruptsToPipe&) = delete;
+    TInterruptsToPipe& operator=(const TInterruptsToPipe&) = delete;
+
+private:
+    bool FOn;
+    struct sigaction FOld = {};
+};
+
 } // namespace
 
 int RunShell(const TShellOptions& Options, std::ostream& Out, std::ostream& Err) {
     TRunOptions RunOptions = Options.Run;
     RunOptions.AutoShow = RunOptions.AutoShow || Options.Terminal;
     RunOptions.Feedback = RunOptions.Feedback || Options.Terminal;
+    // A person at a terminal sees the program's output as it comes, and pauses it with
+    // Ctrl-C.
+    TInterruptPipe Interrupts;
+    if (Options.Terminal) {
+        RunOptions.OutputAsItComes = true;
+        RunOptions.InterruptFd = Interrupts.ReadFd();
+    }
     TRunner Runner(RunOptions, Out, Err);
     const std::string Name = Options.Terminal ? "shell" : "<stdin>";
     Runner.Begin(Name);
@@ -125,6 +191,7 @@ int RunShell(const TShellOptions& Options, std::ostream& Out, std::ostream& Err)
             break;
         }
         try {
+            TInterruptsToPipe Pausing(Options.Terminal);
             Runner.Step(Command);
         } catch (const ECheckFailed& E) {
             Out.flush();

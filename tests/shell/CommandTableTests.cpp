@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"AliasesNotOffered", "x", "unknown command 'x'"},
         TRefusalCase{"SlipInTheSecondWord", "close windwo A",
                      "unknown command 'close windwo A': 'close' is followed by watches, window, "
-                     "eval; did you mean 'close window'?"},
+                     "eval, input; did you mean 'close window'?"},
         // An escape and a bell of the line would reach the terminal raw.
         TRefusalCase{"ControlCharactersEscaped", "wa\x1B]0;owned\x07lk now",
                      "unknown command 'wa\\u001B]0;owned\\u0007lk'"},
@@ -234,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "'\\u001B[2J\\u009B2J\\tC:\\'"},
         TRefusalCase{"OneRowFamily", "open eval", "expected 'open watches', got 'open eval'"},
         TRefusalCase{"Family", "close all",
-                     "unknown command 'close all': 'close' is followed by watches, window, eval"},
+                     "unknown command 'close all': 'close' is followed by watches, window, eval, "
+                     "input"},
         TRefusalCase{"BadKeyword", "show all",
                      "expected 'show watches|menu|eval|windows', got 'all'"},
         TRefusalCase{"BadVersion", "ide 2010", "expected 'ide 2005|2006|2007', got '2010'"},
@@ -265,6 +266,8 @@ std::string ArgumentOf(const Scenario::TSyntax& Row) {
     static const std::map<std::string_view, std::string> Samples = {{"", ""},
                                                                     {"EXPR", "A"},
                                                                     {"N", "1"},
+                                                                    {"MS", "1"},
+                                                                    {"= TEXT", "= x"},
                                                                     {"CAPTION", "X"},
                                                                     {"TEXT", "x"},
                                                                     {"LIST", "A"},
