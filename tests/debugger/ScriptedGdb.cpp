@@ -30,6 +30,8 @@
 //                 (what a compiler's driver leaves when its assembler hangs)
 //   tty LINE      LINE and a line end written to the terminal that -inferior-tty-set
 //                 named, as the program would write it
+//   await-signal SIGNAL  flush, then wait (30 s at most) for the debuggee to be ended by
+//                 SIGNAL (INT, ...), as gdb waits for a stop: the session paused it
 //
 // In the text of <, !, part and flood, {T} stands for the token of the last command
 // read and {PID} for the debuggee's pid. Standard output gathers what is written until
@@ -224,6 +226,23 @@ int SignalNamed(int Line, const std::string& Name) {
     Fail(Line, "no signal " + Name);
 }
 
+void AwaitSignal(int Line, int Signal) {
+    if (Inferior <= 0)
+        Fail(Line, "there is no inferior");
+    for (int Waited = 0; Waited < 30'000; Waited += 10) {
+        int Status = 0;
+        pid_t W = ::waitpid(Inferior, &Status, WNOHANG);
+        if (W == Inferior) {
+            Inferior = 0;
+            if (!WIFSIGNALED(Status) || WTERMSIG(Status) != Signal)
+                Fail(Line, "the inferior ended otherwise than by the signal awaited");
+            return;
+        }
+        ::usleep(10'000);
+    }
+    Fail(Line, "no signal came to the inferior");
+}
+
 [[noreturn]] void Flood(std::string_view Text) {
     Flush();
     std::string Block;
@@ -324,6 +343,9 @@ int main(int Argc, char** Argv) {
             Inferior = 0;
         } else if (Word == "child") {
             StartChild(Number, std::string(Rest));
+        } else if (Word == "await-signal") {
+            Flush();
+            AwaitSignal(Number, SignalNamed(Number, std::string(Rest)));
         } else if (Word == "tty") {
             Flush();
             int Fd = ::open(Terminal.c_str(), O_WRONLY | O_NOCTTY);

@@ -90,9 +90,11 @@ public:
 
     // Through a pseudo-terminal: its standard input, output and error. Columns 0
     // leaves it without a size, as a new pseudo-terminal is. With PipedOutput,
-    // standard output is a pipe to us instead (lumivex-ide shell | tee).
+    // standard output is a pipe to us instead (lumivex-ide shell | tee). Extra adds to
+    // the environment.
     void StartOnTerminal(const fs::path& State, unsigned short Columns = 0,
-                         bool PipedOutput = false, const char* Term = "dumb") {
+                         bool PipedOutput = false, const char* Term = "dumb",
+                         const std::vector<std::string>& Extra = {}) {
         int Piped[2] = {-1, -1};
         if (PipedOutput) {
             ASSERT_EQ(::pipe2(Piped, O_CLOEXEC), 0);
@@ -108,6 +110,7 @@ public:
         char Name[128];
         ASSERT_EQ(::ptsname_r(Master, Name, sizeof Name), 0);
         auto Env = Environment(State, Term);
+        Env.insert(Env.end(), Extra.begin(), Extra.end());
         auto Args = Arguments();
         auto EnvP = Pointers(Env);
         auto ArgP = Pointers(Args);
@@ -423,6 +426,50 @@ TEST(ShellOnTerminal, CompletesCommandsExpressionsAndCaptions) {
     Shell.Write("\x04");
     EXPECT_EQ(Shell.Wait(), 0);
     // Nothing reported: no "shell:LINE:" after the banner.
+    EXPECT_EQ(Shell.Seen().find("shell:", Shell.Seen().find("Ctrl-D")), std::string::npos)
+        << Shell.Seen();
+}
+
+// A program that runs without end: its output appears while it runs, and Ctrl-C pauses
+// it. gdb is the scripted one, whose program stops only once SIGINT has ended it.
+TEST(ShellOnTerminal, ShowsTheProgramsOutputAsItComesAndCtrlCPausesIt) {
+    TStateDir State;
+    fs::path Program = State.Path() / "forever.gdb";
+    std::ofstream(Program)
+        << "> -gdb-set startup-with-shell off\n< {T}^done\n"
+           "> -gdb-set confirm off\n< {T}^done\n"
+           "> -gdb-set pagination off\n< {T}^done\n"
+           "> -gdb-set print elements 4096\n< {T}^done\n"
+           "> -gdb-set print repeats unlimited\n< {T}^done\n"
+           "> -inferior-tty-set *\n< {T}^done\n"
+           // The run-time library's breakpoints: not in this program.
+           "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
+           "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
+           "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
+           "> -exec-run\ninferior\n"
+           "< =thread-group-started,id=\"i1\",pid=\"{PID}\"\n< {T}^running\n"
+           "tty running on\nawait-signal INT\n"
+           "< *stopped,reason=\"signal-received\",signal-name=\"SIGINT\","
+           "signal-meaning=\"Interrupt\",frame={file=\"Forever.pas\",line=\"9\"}\n";
+    TShellChild Shell;
+    ASSERT_NO_FATAL_FAILURE(Shell.StartOnTerminal(
+        State.Path(), 0, false, "dumb", {std::string("LUMIVEX_GDB=") + LUMIVEX_SCRIPTED_GDB}));
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("debug " + Program.string() + "\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("run\r");
+    // Before the program stops: it stops only for Ctrl-C, pressed after this.
+    ASSERT_TRUE(Shell.ReadUntil("  | running on")) << Shell.Seen();
+    Shell.Write("\x03");
+    ASSERT_TRUE(Shell.ReadUntil("  stopped at Forever.pas:9")) << Shell.Seen();
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("expect stopped = paused\r");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    // At the prompt, Ctrl-C is the line's again.
+    Shell.Write("frobnicate\x03");
+    ASSERT_TRUE(Shell.ReadUntil(Prompt)) << Shell.Seen();
+    Shell.Write("\x04");
+    EXPECT_EQ(Shell.Wait(), 0) << Shell.Seen();
     EXPECT_EQ(Shell.Seen().find("shell:", Shell.Seen().find("Ctrl-D")), std::string::npos)
         << Shell.Seen();
 }
