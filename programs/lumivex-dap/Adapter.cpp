@@ -63,7 +63,38 @@ void TAdapter::Receive(std::string_view Body) {
             Send(ErrorResponse(*E.Seq, E.Command, E.what()));
         return;
     }
+    if (FRunning) {
+        WhileRunning(std::move(Request));
+        return;
+    }
     Dispatch(Request);
+    // What came while the program ran, in the order it came.
+    while (!FDeferred.empty() && !FFinished && !FRunning) {
+        TRequest Next = std::move(FDeferred.front());
+        FDeferred.pop_front();
+        Dispatch(Next);
+    }
+}
+
+void TAdapter::ReadWhileRunning(int Fd, std::function<void()> Ready) {
+    FIncomingFd = Fd;
+    FIncoming = std::move(Ready);
+}
+
+void TAdapter::WhileRunning(TRequest Request) {
+    auto* S = Session();
+    if (Request.Command == "pause") {
+        if (S != nullptr)
+            S->Pause();
+        Send(Response(Request, nullptr));
+        return;
+    }
+    // The rest waits for the stop; one that ends the session stops the program first.
+    if ((Request.Command == "disconnect" || Request.Command == "terminate") && S != nullptr) {
+        FEnding = true;
+        S->Pause();
+    }
+    FDeferred.push_back(std::move(Request));
 }
 
 void TAdapter::Dispatch(const TRequest& Request) {
@@ -104,6 +135,13 @@ void TAdapter::Dispatch(const TRequest& Request) {
 }
 
 void TAdapter::InputEnded() {
+    if (FRunning) {
+        // Ended once the pause has stopped it, by the loop that reads the input.
+        FEnding = true;
+        if (auto* S = Session())
+            S->Pause();
+        return;
+    }
     if (FHost)
         FHost->Ide().StopDebugging();
     FHost.reset();
@@ -162,7 +200,6 @@ void TAdapter::Launch(const TLaunchArguments& L) {
     }
     FHost = std::move(Host);
     FLaunch = L;
-    FOutputRead = 0;
     SetExceptionFilters(FExceptionFilters);
     for (auto& [Path, List] : FBreakpoints)
         for (auto& P : List) {
@@ -214,7 +251,23 @@ void TAdapter::Proceed(TExecution What) {
     if (Session == nullptr)
         throw EArgumentError("no program is being debugged (launch one)");
     const Debugger::TStopEvent* Stop = nullptr;
+    // While it runs: its output goes out as it comes, and the client is heard.
+    struct TRunning {
+        TAdapter& A;
+        Debugger::TDebugSession& S;
+        TRunning(TAdapter& A, Debugger::TDebugSession& S) : A(A), S(S) {
+            A.FRunning = true;
+            S.OnOutput([&A] { A.SendOutput(); });
+            S.WhileRunning(A.FIncomingFd, A.FIncoming);
+        }
+        ~TRunning() {
+            S.OnOutput(nullptr);
+            S.WhileRunning(-1, nullptr);
+            A.FRunning = false;
+        }
+    };
     try {
+        TRunning Running(*this, *Session);
         // gdb steps relative to the selected frame; the editor means the stop's place.
         if (Session->ProgramRunning() && Session->LastStop())
             SelectFrame(std::max(0, Session->LastStop()->Frame));
@@ -250,6 +303,9 @@ void TAdapter::Proceed(TExecution What) {
         SendEvent("stopped", {{"reason", "step"}, {"threadId", 1}, {"allThreadsStopped", true}});
         return;
     }
+    // Paused for a disconnect, which comes next.
+    if (FEnding)
+        return;
     ReportStop(*Stop, What);
 }
 

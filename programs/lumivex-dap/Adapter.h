@@ -11,6 +11,7 @@
 
 #include <Debugger/DebugSession.h>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -60,8 +61,14 @@ public:
     void Receive(std::string_view Body);
     // Bytes that made no message (a broken header): reported, and the adapter goes on.
     void Broken(const std::string& Why);
-    // The client closed our input: gdb and the program end.
+    // The client closed our input: gdb and the program end (once a running program
+    // has been paused).
     void InputEnded();
+    // While the program runs, Ready is called on the thread that waits for it whenever
+    // Fd is readable: it passes what the client sent to Receive, which answers a pause
+    // and keeps the rest for after the stop.
+    void ReadWhileRunning(int Fd, std::function<void()> Ready);
+    bool ProgramRunning() const { return FRunning; }
     // After disconnect: nothing more is read.
     bool Finished() const { return FFinished; }
 
@@ -116,6 +123,8 @@ public:
 
 private:
     void Dispatch(const TRequest& Request);
+    // A request that came while the program runs.
+    void WhileRunning(TRequest Request);
     void Send(TJson Message);
     void ReportStop(const Debugger::TStopEvent& Stop, TExecution What);
     void SendOutput();
@@ -147,7 +156,11 @@ private:
     std::map<std::string, std::vector<TPlaced>> FBreakpoints;
     long long FNextBreakpointId = 1;
     std::vector<std::string> FExceptionFilters = {std::string(ExceptionsFilter)};
-    std::uintmax_t FOutputRead = 0; // bytes of the program's output sent so far
+    bool FRunning = false;          // an execution command waits for the program
+    bool FEnding = false;           // paused to end: its stop is no stop to report
+    std::deque<TRequest> FDeferred; // what came meanwhile, answered after the stop
+    int FIncomingFd = -1;
+    std::function<void()> FIncoming;
 };
 
 } // namespace Dap

@@ -108,8 +108,8 @@ template <TExecution What> TJson Execute(TAdapter& A, const TArguments&) {
 }
 
 TJson Pause(TAdapter&, const TArguments&) {
-    // Requests are read while the program is stopped; one that comes while it runs is
-    // read when it has stopped by itself, so there is never a running program here.
+    // A pause that comes while the program runs is answered by the adapter's wait for
+    // it (TAdapter::WhileRunning); here the program is stopped, or not started.
     throw EArgumentError("pause: the program is not running");
 }
 

@@ -14,12 +14,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <fstream>
 #include <getopt.h>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +107,105 @@ Debugger::TDebugOptions DebugOptions() {
     return O;
 }
 
+// What the client sends, framed by a thread that reads standard input, for the main
+// thread to take: its eventfd reads while frames, or the end, wait.
+class TInbox {
+public:
+    TInbox()
+        : FWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+          FStop(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~TInbox() {
+        Stop();
+        ::close(FWake);
+        ::close(FStop);
+    }
+    TInbox(const TInbox&) = delete;
+    TInbox& operator=(const TInbox&) = delete;
+
+    int Fd() const { return FWake; }
+    void Start() {
+        FThread = std::thread([this] { ReadInput(); });
+    }
+    // Ends the reader, which may wait for input that never comes.
+    void Stop() {
+        if (!FThread.joinable())
+            return;
+        std::uint64_t One = 1;
+        [[maybe_unused]] auto N = ::write(FStop, &One, sizeof One);
+        FThread.join();
+    }
+    // Waits until something has come.
+    void Wait() {
+        pollfd P = {FWake, POLLIN, 0};
+        while (::poll(&P, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
+    // The next frame; none when none waits, Ended then telling whether the input has
+    // ended.
+    std::optional<Dap::TFrame> Next(bool& Ended) {
+        std::uint64_t Count = 0;
+        [[maybe_unused]] auto N = ::read(FWake, &Count, sizeof Count);
+        std::lock_guard Lock(FMutex);
+        // What is left, and the end, keep the descriptor readable.
+        if (FFrames.size() > 1 || FEnded)
+            Wake();
+        Ended = FEnded && FFrames.empty();
+        if (FFrames.empty())
+            return std::nullopt;
+        Dap::TFrame F = std::move(FFrames.front());
+        FFrames.pop_front();
+        return F;
+    }
+
+private:
+    void Wake() {
+        std::uint64_t One = 1;
+        [[maybe_unused]] auto N = ::write(FWake, &One, sizeof One);
+    }
+    void Put(std::optional<Dap::TFrame> F, bool End) {
+        std::lock_guard Lock(FMutex);
+        if (F)
+            FFrames.push_back(std::move(*F));
+        FEnded = FEnded || End;
+        Wake();
+    }
+    void ReadInput() {
+        Dap::TFrameReader Reader;
+        char Buffer[65536];
+        for (;;) {
+            pollfd Fds[2] = {{STDIN_FILENO, POLLIN, 0}, {FStop, POLLIN, 0}};
+            if (::poll(Fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (Fds[1].revents != 0)
+                return;
+            ssize_t N = ::read(STDIN_FILENO, Buffer, sizeof Buffer);
+            if (N < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (N <= 0) {
+                if (N < 0)
+                    std::cerr << "lumivex-dap: cannot read the input: " << std::strerror(errno)
+                              << "\n";
+                Put(Reader.Finish(), true);
+                return;
+            }
+            Reader.Feed(std::string_view(Buffer, static_cast<std::size_t>(N)));
+            while (auto F = Reader.Next())
+                Put(std::move(F), false);
+        }
+        Put(std::nullopt, true);
+    }
+
+    int FWake;
+    int FStop;
+    std::mutex FMutex;
+    std::deque<Dap::TFrame> FFrames;
+    bool FEnded = false;
+    std::thread FThread;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +276,10 @@ int main(int argc, char** argv) {
         }
     };
 
-    Dap::TFrameReader Reader;
+    // The input is read by a thread of its own, so that requests are heard while the
+    // program runs (a pause); the adapter takes them on this thread, between its
+    // commands or from its wait for a running program.
+    TInbox Inbox;
     Dap::TAdapter Adapter(Options, Send, std::cerr);
     auto Take = [&](const Dap::TFrame& F) {
         if (F.Broken()) {
@@ -184,25 +292,26 @@ int main(int argc, char** argv) {
             *Log << "--> " << F.Body << std::endl;
         Adapter.Receive(F.Body);
     };
-    char Buffer[65536];
-    while (!Adapter.Finished() && !WriteFailed) {
-        ssize_t N = ::read(STDIN_FILENO, Buffer, sizeof Buffer);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0) {
-            if (N < 0)
-                std::cerr << "lumivex-dap: cannot read the input: " << std::strerror(errno) << "\n";
-            if (auto F = Reader.Finish())
-                Take(*F);
-            Adapter.InputEnded();
-            break;
-        }
-        Reader.Feed(std::string_view(Buffer, static_cast<std::size_t>(N)));
-        while (!Adapter.Finished() && !WriteFailed)
-            if (auto F = Reader.Next())
-                Take(*F);
-            else
+    bool Ended = false;
+    // Everything that has come, in order, until the adapter has finished.
+    auto TakeAll = [&] {
+        for (;;) {
+            if (Adapter.Finished() || WriteFailed)
+                return;
+            auto F = Inbox.Next(Ended);
+            if (!F)
                 break;
+            Take(*F);
+        }
+        if (Ended && !Adapter.Finished())
+            Adapter.InputEnded();
+    };
+    Adapter.ReadWhileRunning(Inbox.Fd(), TakeAll);
+    Inbox.Start();
+    while (!Adapter.Finished() && !WriteFailed) {
+        Inbox.Wait();
+        TakeAll();
     }
+    Inbox.Stop();
     return WriteFailed ? ExitFailed : 0;
 }
