@@ -211,7 +211,7 @@ TEST(EvaluatedTogetherLost, GdbKilledMidBatch) {
     auto Watches = Wide({"Count +", "Greeting", "Count", "Point", "Numbers[2]"});
     int Watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(Watch, 0);
-    ASSERT_GE(::inotify_add_watch(Watch, S->OutputFile().parent_path().c_str(), IN_CLOSE_WRITE), 0);
+    ASSERT_GE(::inotify_add_watch(Watch, S->Folder().c_str(), IN_CLOSE_WRITE), 0);
     // Held stopped until the kill, so that however the threads are scheduled gdb cannot
     // answer the batch first: the first batch is the questions file, which needs no
     // answer before it is written.

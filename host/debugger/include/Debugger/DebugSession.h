@@ -98,6 +98,9 @@ public:
 
     // True when the program came from the cache, without a compiler.
     bool ProgramFromCache() const { return FFromCache; }
+    // The session's own folder: the build when it was not cached, and the files through
+    // which the watches of a stop are asked together.
+    const std::filesystem::path& Folder() const { return FFolder->Path(); }
     bool ProgramRunning() const { return FGdb && FGdb->ProgramRunning(); }
     bool Ended() const { return !FGdb || !FGdb->Running(); }
     const std::optional<TStopEvent>& LastStop() const { return FLastStop; }
