@@ -118,6 +118,8 @@ void TAdapter::Dispatch(const TRequest& Request) {
     } catch (const std::exception& E) {
         // Whatever went wrong is this request's answer; the adapter goes on.
         FAfter.clear();
+        if (dynamic_cast<const EMalformedArgument*>(&E) != nullptr)
+            FErr << "lumivex-dap: " << E.what() << std::endl;
         Answer = ErrorResponse(Request.Seq, Request.Command, E.what());
     }
     Send(std::move(Answer));

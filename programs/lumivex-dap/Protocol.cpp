@@ -45,13 +45,13 @@ const TJson* TArguments::Find(const char* Name) const {
 }
 
 void TArguments::Wrong(const char* Name, const char* Kind) const {
-    throw EArgumentError(FCommand + ": the argument '" + Name + "' must be " + Kind);
+    throw EMalformedArgument(FCommand + ": the argument '" + Name + "' must be " + Kind);
 }
 
 std::string TArguments::String(const char* Name) const {
     auto S = OptionalString(Name);
     if (!S)
-        throw EArgumentError(FCommand + ": the argument '" + Name + "' is missing");
+        throw EMalformedArgument(FCommand + ": the argument '" + Name + "' is missing");
     return *S;
 }
 
@@ -76,7 +76,7 @@ bool TArguments::Bool(const char* Name, bool Default) const {
 long long TArguments::Integer(const char* Name) const {
     auto N = OptionalInteger(Name);
     if (!N)
-        throw EArgumentError(FCommand + ": the argument '" + Name + "' is missing");
+        throw EMalformedArgument(FCommand + ": the argument '" + Name + "' is missing");
     return *N;
 }
 

@@ -32,6 +32,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An argument missing or of another kind: the message itself is malformed, which is
+// also reported on standard error, as other malformed input is.
+class EMalformedArgument : public EArgumentError {
+public:
+    using EArgumentError::EArgumentError;
+};
+
 struct TRequest {
     long long Seq = 0;
     std::string Command;
@@ -43,7 +50,7 @@ struct TRequest {
 TRequest ReadRequest(std::string_view Body);
 
 // The arguments of one request, read by name: a missing required one, or one of
-// another kind, raises EArgumentError naming the request and the argument.
+// another kind, raises EMalformedArgument naming the request and the argument.
 class TArguments {
 public:
     TArguments(const TRequest& Request) : FCommand(Request.Command), FArgs(Request.Arguments) {}

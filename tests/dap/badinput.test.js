@@ -1,9 +1,9 @@
 'use strict';
-// Input that is no request, written as raw bytes: a broken header, invalid JSON and a
-// request without its command are reported on standard error, answered where they
-// carry a sequence number, and the adapter goes on; an unknown request and missing
-// arguments get error responses; closing the input ends the adapter, gdb and the
-// program.
+// Input that is no request, written as raw bytes: a broken header, invalid JSON, a
+// request without its command and arguments missing or of another kind are reported
+// on standard error, answered where they carry a sequence number, and the adapter
+// goes on; an unknown request gets an error response; closing the input ends the
+// adapter, gdb and the program.
 
 const assert = require('node:assert/strict');
 const cp = require('node:child_process');
@@ -100,6 +100,9 @@ test('malformed messages are reported and the adapter goes on', async t => {
     assert.match(c.stderr, /lumivex-dap: skipped a Content-Length that is no number: Content-Length: abc/);
     assert.match(c.stderr, /lumivex-dap: a message that is no JSON: /);
     assert.match(c.stderr, /lumivex-dap: a request without a "command"/);
+    assert.match(c.stderr, /lumivex-dap: launch: the argument 'program' is missing\n/);
+    assert.match(c.stderr, /lumivex-dap: launch: the argument 'program' must be a string\n/);
+    assert.doesNotMatch(c.stderr, /stackTrace: no program/, 'a refusal is no malformed message');
     assert.deepEqual(leftovers(tmp), []);
     fs.rmSync(tmp, { recursive: true, force: true });
 });
