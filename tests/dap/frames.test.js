@@ -1,12 +1,18 @@
 'use strict';
 // A stop inside a routine: the call stack with both frames, a frame's parameters and
 // locals, another frame selected for watches and variables, an array whose bounds
-// start at 1 paged, and steps out of the routine and on to the end.
+// start at 1 paged, and steps out of the routine and on to the end; the same program
+// launched as an executable.
 
 const assert = require('node:assert/strict');
+const cp = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 const { Session, PROGRAMS } = require('./support');
+
+const FPC = process.env.LUMIVEX_FPC || 'fpc';
 
 const FRAMES = path.join(PROGRAMS, 'Frames.pas');
 
@@ -67,4 +73,24 @@ test('a stop in a routine shows its frames and their variables', async t => {
         assert.equal(s.output.stdout, 'total 5.0\n');
         await s.finish();
     });
+});
+
+test('an executable is debugged as it is, its main block named as the program', async t => {
+    // Built as the adapter builds a source, in a folder of our own that goes after.
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivex-dap-exe-'));
+    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+    const executable = path.join(folder, 'Frames');
+    cp.execFileSync(FPC, ['-Mdelphi', '-gw', '-O-', '-vew', `-FU${folder}`, `-o${executable}`, FRAMES],
+                    { timeout: 120000, stdio: 'ignore' });
+    const s = new Session('frames-executable');
+    t.after(() => s.kill());
+    await s.start();
+    const stop = await s.launchTo({ program: executable }, { [FRAMES]: [23] });
+    assert.equal(stop.body.reason, 'breakpoint');
+    const r = await s.dc.stackTraceRequest({ threadId: 1 });
+    assert.deepEqual(r.body.stackFrames.map(f => [f.name, f.line, f.source.path]),
+                     [['Add', 23, FRAMES], ['Frames', 32, FRAMES]]);
+    assert.deepEqual(await s.values(await s.scope(1, 'Locals')),
+                     { A: '2', B: '3', Result: '0', Sum: '5', Local: '(Left: 2; Right: 3)' });
+    await s.finish();
 });

@@ -582,7 +582,8 @@ TEST_F(Engine, ProgramTakesItsArguments) {
                  EDebuggerError);
 }
 
-// An executable is debugged as it is; its breakpoints name their file.
+// An executable is debugged as it is; its breakpoints name their file, its main block
+// is named as the program.
 TEST_F(Engine, DebugsAnExecutable) {
     TBuildFolder Folder;
     auto Program = BuildPascalProgram(Programs + "/Types.pas", Folder.Path(), LUMIVEX_FPC);
@@ -597,6 +598,8 @@ TEST_F(Engine, DebugsAnExecutable) {
     EXPECT_EQ(S.Run().Reason, TStopEvent::TReason::Breakpoint);
     Remember(S);
     EXPECT_EQ(S.Evaluate(u"Count"), u"-7");
+    // The main block is named as the program, as for a build from its source.
+    EXPECT_EQ(S.Frames().at(0).Routine, "Types");
 }
 
 TEST_F(Engine, CrashStopsWithTheSignal) {

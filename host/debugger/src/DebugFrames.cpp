@@ -255,12 +255,14 @@ std::vector<TStackFrame> TDebugSession::ListFrames(int From, int Count) {
         TStackFrame F;
         F.Level = std::atoi(Frame.Get("level").c_str());
         std::string Function = Frame.Get("func");
-        // Free Pascal's main block is gdb's "main"; the IDE names it as the program.
-        if ((Function == "main" || Upper(Function) == "PASCALMAIN") && !FSource.empty())
-            F.Routine = Spelled(std::filesystem::path(FSource).stem().string());
+        F.File = Frame.Get("file");
+        // Free Pascal's main block is gdb's "main"; the IDE names it as the program, by
+        // its source, which for an executable is the main block's file.
+        std::string Main = FSource.empty() ? F.File : FSource;
+        if ((Function == "main" || Upper(Function) == "PASCALMAIN") && !Main.empty())
+            F.Routine = Spelled(std::filesystem::path(Main).stem().string());
         else
             F.Routine = Function.empty() ? std::string("??") : Spelled(Function);
-        F.File = Frame.Get("file");
         F.FullName = Frame.Get("fullname");
         std::string Line = Frame.Get("line");
         F.Line = Line.empty() ? 0 : std::atoi(Line.c_str());
