@@ -5,8 +5,8 @@
 #include "Adapter.h"
 #include "Framing.h"
 
-#include <Debugger/ChildProcess.h>
-#include <Debugger/PascalBuild.h>
+#include <Debugger/DebugSession.h>
+#include <EndOnSignals.h>
 #include <PrivateFolder.h>
 #include <ProgramInfo.h>
 
@@ -70,31 +70,6 @@ bool WriteAll(int Fd, std::string_view Bytes) {
         Bytes.remove_prefix(static_cast<std::size_t>(N));
     }
     return true;
-}
-
-// Ended by a signal, no destructor runs: the children's process groups are ended here
-// (the compiler's assembler and linker, the debugged program and what it forked; gdb
-// and the compiler themselves would end by their death signal), then the session's
-// build folder goes, and the signal ends us as it would have.
-void OnEndingSignal(int Signal) {
-    Debugger::EndChildGroupsNow();
-    Debugger::RemoveBuildFoldersNow();
-    ::signal(Signal, SIG_DFL);
-    ::raise(Signal);
-}
-
-void EndCleanlyOnSignals() {
-    for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction Old = {};
-        if (::sigaction(Signal, nullptr, &Old) != 0 || Old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction Action = {};
-        Action.sa_handler = OnEndingSignal;
-        sigemptyset(&Action.sa_mask);
-        ::sigaction(Signal, &Action, nullptr);
-    }
-    // A client that has gone is seen as a failed write, not as a signal.
-    ::signal(SIGPIPE, SIG_IGN);
 }
 
 // gdb and Free Pascal as found on PATH, unless the environment names others.
@@ -254,7 +229,9 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
     }
-    EndCleanlyOnSignals();
+    Programs::EndCleanlyOnSignals();
+    // A client that has gone is seen as a failed write, not as a signal.
+    ::signal(SIGPIPE, SIG_IGN);
 
     // The protocol has standard output to itself: whatever else writes there (a
     // library, a plug-in) goes to standard error instead.

@@ -7,9 +7,8 @@
 #include "Shell.h"
 
 #include <CommandLine.h>
-#include <Debugger/ChildProcess.h>
-#include <Debugger/PascalBuild.h>
 #include <DemoScript.h>
+#include <EndOnSignals.h>
 #include <HelpText.h>
 #include <PrivateFolder.h>
 #include <ProgramInfo.h>
@@ -194,30 +193,6 @@ Scenario::TScript ReadScript(const std::string& FileName) {
     return LumivexIde::ParseScript(FileName, Text);
 }
 
-// Ended by a signal, no destructor runs: the children's process groups are ended here
-// (the compiler's assembler and linker, the debugged program and what it forked; gdb
-// and the compiler themselves would end by their death signal), then the debugging
-// session's build folder goes, and the signal ends us as it would have.
-void OnEndingSignal(int Signal) {
-    Debugger::EndChildGroupsNow();
-    Debugger::RemoveBuildFoldersNow();
-    ::signal(Signal, SIG_DFL);
-    ::raise(Signal);
-}
-
-void EndCleanlyOnSignals() {
-    for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction Old = {};
-        // A signal ignored by whoever started us (nohup, a background job) stays so.
-        if (::sigaction(Signal, nullptr, &Old) != 0 || Old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction Action = {};
-        Action.sa_handler = OnEndingSignal;
-        sigemptyset(&Action.sa_mask);
-        ::sigaction(Signal, &Action, nullptr);
-    }
-}
-
 enum TOptionRow : std::size_t {
     OptPackageDir,
     OptEcho,
@@ -249,7 +224,7 @@ std::optional<std::size_t> ColumnsOf(std::string_view Text) {
 int main(int argc, char** argv) {
     // A closed output, or a child that has gone, is an error to report, not our end.
     ::signal(SIGPIPE, SIG_IGN);
-    EndCleanlyOnSignals();
+    Programs::EndCleanlyOnSignals();
     RecordOutputErrors();
     LumivexIde::TRunOptions Options;
     Options.PackageDir = DefaultPackageDir();
