@@ -1,11 +1,12 @@
 #include <Debugger/ChildProcess.h>
 
+#include "DirectoryEntries.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -184,32 +185,24 @@ int SignalGroupMembers(pid_t Group, pid_t Session, int Signal, int* Waits, int C
         return 0;
     const pid_t Self = ::getpid();
     int Signalled = 0;
-    alignas(dirent64) char Buffer[4096];
-    for (;;) {
-        ssize_t N = ::getdents64(Dir, Buffer, sizeof Buffer);
-        if (N <= 0)
-            break;
-        for (ssize_t At = 0; At < N;) {
-            const auto* Entry = reinterpret_cast<const dirent64*>(Buffer + At);
-            At += Entry->d_reclen;
-            pid_t Pid = 0;
-            if (!ReadPid(Entry->d_name, Pid) || Pid == Self || !InGroup(Pid, Group, Session))
-                continue;
-            // Seen in the group, then held by a pidfd and seen there again: the pidfd is
-            // of that member, and a signal through it reaches no other process.
-            int Fd = PidFdOpen(Pid);
-            if (Fd < 0)
-                continue;
-            if (InGroup(Pid, Group, Session) && PidFdSignal(Fd, Signal)) {
-                ++Signalled;
-                if (Waiting < Capacity) {
-                    Waits[Waiting++] = Fd;
-                    continue;
-                }
+    ForEachDirectoryEntryNow(Dir, [&](const char* Name) {
+        pid_t Pid = 0;
+        if (!ReadPid(Name, Pid) || Pid == Self || !InGroup(Pid, Group, Session))
+            return;
+        // Seen in the group, then held by a pidfd and seen there again: the pidfd is
+        // of that member, and a signal through it reaches no other process.
+        int Fd = PidFdOpen(Pid);
+        if (Fd < 0)
+            return;
+        if (InGroup(Pid, Group, Session) && PidFdSignal(Fd, Signal)) {
+            ++Signalled;
+            if (Waiting < Capacity) {
+                Waits[Waiting++] = Fd;
+                return;
             }
-            ::close(Fd);
         }
-    }
+        ::close(Fd);
+    });
     ::close(Dir);
     return Signalled;
 }

@@ -1,11 +1,12 @@
 #include <Debugger/ChildProcess.h>
 #include <Debugger/PascalBuild.h>
 
+#include "DirectoryEntries.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
@@ -24,19 +25,10 @@ void RemoveFolderNow(const char* Path) {
     int Dir = ::open(Path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (Dir < 0)
         return;
-    alignas(dirent64) char Buffer[4096];
-    for (;;) {
-        ssize_t N = ::getdents64(Dir, Buffer, sizeof Buffer);
-        if (N <= 0)
-            break;
-        for (ssize_t At = 0; At < N;) {
-            const auto* Entry = reinterpret_cast<const dirent64*>(Buffer + At);
-            At += Entry->d_reclen;
-            const char* Name = Entry->d_name;
-            if (std::strcmp(Name, ".") != 0 && std::strcmp(Name, "..") != 0)
-                ::unlinkat(Dir, Name, 0);
-        }
-    }
+    ForEachDirectoryEntryNow(Dir, [Dir](const char* Name) {
+        if (std::strcmp(Name, ".") != 0 && std::strcmp(Name, "..") != 0)
+            ::unlinkat(Dir, Name, 0);
+    });
     ::close(Dir);
     ::rmdir(Path);
 }
