@@ -6,6 +6,7 @@
 #include "Framing.h"
 
 #include <Debugger/DebugSession.h>
+#include <Debugger/WriteAll.h>
 #include <EndOnSignals.h>
 #include <PrivateFolder.h>
 #include <ProgramInfo.h>
@@ -58,18 +59,6 @@ written, 2 for bad usage.
 int UsageError(const std::string& What) {
     std::cerr << "lumivex-dap: " << What << "\n" << Programs::UsageHint("lumivex-dap");
     return ExitUsage;
-}
-
-bool WriteAll(int Fd, std::string_view Bytes) {
-    while (!Bytes.empty()) {
-        ssize_t N = ::write(Fd, Bytes.data(), Bytes.size());
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            return false;
-        Bytes.remove_prefix(static_cast<std::size_t>(N));
-    }
-    return true;
 }
 
 // gdb and Free Pascal as found on PATH, unless the environment names others.
@@ -246,7 +235,7 @@ int main(int argc, char** argv) {
         std::string Body = Dap::Serialized(Message);
         if (Log)
             *Log << "<-- " << Body << std::endl;
-        if (!WriteFailed && !WriteAll(Protocol, Dap::FrameMessage(Body))) {
+        if (!WriteFailed && !Debugger::WriteAll(Protocol, Dap::FrameMessage(Body))) {
             WriteFailed = true;
             std::cerr << "lumivex-dap: cannot write to the client: " << std::strerror(errno)
                       << "\n";

@@ -2,6 +2,8 @@
 
 #include "Scenario.h"
 
+#include <Debugger/WriteAll.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -27,17 +29,8 @@ namespace {
 
 constexpr const char* Prompt = "lumivex> ";
 
-void WriteAll(int Fd, std::string_view Text) {
-    while (!Text.empty()) {
-        ssize_t N = ::write(Fd, Text.data(), Text.size());
-        if (N < 0 && errno == EINTR)
-            continue;
-        // A terminal that is gone takes no prompt; reading says the rest.
-        if (N <= 0)
-            return;
-        Text.remove_prefix(static_cast<std::size_t>(N));
-    }
-}
+// A terminal that is gone takes no prompt; reading says the rest.
+using Debugger::WriteAll;
 
 // The wall clock that the session's clock follows while a line is awaited.
 class TWallClock {

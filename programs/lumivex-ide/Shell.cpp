@@ -3,6 +3,8 @@
 #include "Completion.h"
 #include "LineSources.h"
 
+#include <Debugger/WriteAll.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -44,13 +46,8 @@ public:
     TTerminalOutput& operator=(const TTerminalOutput&) = delete;
     int Fd() const { return FFd; }
     void Write(std::string_view Text) const {
-        while (FFd >= 0 && !Text.empty()) {
-            ssize_t N = ::write(FFd, Text.data(), Text.size());
-            if (N <= 0 && errno != EINTR)
-                return;
-            if (N > 0)
-                Text.remove_prefix(static_cast<std::size_t>(N));
-        }
+        if (FFd >= 0)
+            Debugger::WriteAll(FFd, Text);
     }
 
 private:

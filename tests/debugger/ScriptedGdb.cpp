@@ -39,6 +39,8 @@
 // (but -gdb-exit, answered ^exit), is named on standard error and ends the program with
 // status 3; the end of its input ends it with status 0. Every sleeper ends within a
 // minute by itself, so that a failing test leaves nothing for long.
+#include <Debugger/WriteAll.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -62,14 +64,8 @@ pid_t Inferior = 0;
 std::string Terminal; // as -inferior-tty-set named it
 
 void WriteAll(int Fd, std::string_view Text) {
-    while (!Text.empty()) {
-        ssize_t N = ::write(Fd, Text.data(), Text.size());
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            std::_Exit(4); // the session has gone
-        Text.remove_prefix(static_cast<std::size_t>(N));
-    }
+    if (!Debugger::WriteAll(Fd, Text))
+        std::_Exit(4); // the session has gone
 }
 
 void Flush() {

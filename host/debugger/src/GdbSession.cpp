@@ -1,4 +1,5 @@
 #include <Debugger/GdbSession.h>
+#include <Debugger/WriteAll.h>
 
 #include <cerrno>
 #include <csignal>
@@ -31,17 +32,6 @@ std::string SizeText(std::size_t Bytes) {
     if (Bytes >= 1024 && Bytes % 1024 == 0)
         return std::to_string(Bytes >> 10) + " KiB";
     return std::to_string(Bytes) + " bytes";
-}
-
-void WriteAll(int Fd, std::string_view Text) {
-    while (!Text.empty()) {
-        ssize_t N = ::write(Fd, Text.data(), Text.size());
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            return; // the log is for reading later; a full disk does not end the session
-        Text.remove_prefix(static_cast<std::size_t>(N));
-    }
 }
 
 bool Readable(int Fd) {
@@ -251,6 +241,7 @@ void TGdbSession::Exchanged(char Kind, std::string_view Text) {
     if (FLog.Get() >= 0) {
         std::string Whole = Entry;
         Whole.append(Text).push_back('\n');
+        // The log is for reading later; a full disk does not end the session.
         WriteAll(FLog.Get(), Whole);
     }
     if (Text.size() > TranscriptLineCap)
