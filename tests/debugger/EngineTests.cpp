@@ -75,21 +75,9 @@ void ExpectAllGone(const std::vector<pid_t>& Pids) {
 // are ours; a debuggee is gdb's and among the session's pids).
 std::vector<pid_t> Children() {
     std::vector<pid_t> R;
-    for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
-        std::string Name = Entry.path().filename().string();
-        if (Name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream Stat(Entry.path() / "stat");
-        std::string Line;
-        if (!std::getline(Stat, Line) || Line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
-        char State = 0;
-        pid_t Parent = 0;
-        Fields >> State >> Parent;
-        if (Parent == ::getpid())
-            R.push_back(std::stoi(Name));
-    }
+    for (const TProcessEntry& P : ProcessTable())
+        if (P.Parent == ::getpid())
+            R.push_back(P.Pid);
     return R;
 }
 

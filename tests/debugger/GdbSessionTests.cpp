@@ -3,6 +3,7 @@
 // split across reads, a gdb that dies mid-answer or writes without end, the log and
 // its replay, and the debuggee's process group ended with the session.
 #include "ProcessCheck.h"
+#include "ScriptedStartUp.h"
 
 #include <Debugger/GdbSession.h>
 #include <Debugger/PascalBuild.h>
@@ -25,13 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The session's start-up, as gdb answers it.
-const std::string StartUp = "> -gdb-set startup-with-shell off\n< {T}^done\n"
-                            "> -gdb-set confirm off\n< {T}^done\n"
-                            "> -gdb-set pagination off\n< {T}^done\n"
-                            "> -gdb-set print elements 4096\n< {T}^done\n"
-                            "> -gdb-set print repeats unlimited\n< {T}^done\n"
-                            "> -inferior-tty-set *\n< {T}^done\n";
+const std::string StartUp = ScriptedStartUp;
 
 TGdbOptions ScriptedOptions() {
     TGdbOptions O;

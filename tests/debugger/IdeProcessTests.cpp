@@ -4,6 +4,7 @@
 // compiler's own children and the program's group too. gdb and the compiler are the
 // scripted gdb (ScriptedGdb.cpp), so neither gdb nor Free Pascal is needed.
 #include "ProcessCheck.h"
+#include "ScriptedStartUp.h"
 
 #include <ChildProgram.h>
 #include <Debugger/ChildProcess.h>
@@ -21,12 +22,7 @@ using namespace Debugger;
 
 namespace {
 
-const std::string StartUp = "> -gdb-set startup-with-shell off\n< {T}^done\n"
-                            "> -gdb-set confirm off\n< {T}^done\n"
-                            "> -gdb-set pagination off\n< {T}^done\n"
-                            "> -gdb-set print elements 4096\n< {T}^done\n"
-                            "> -gdb-set print repeats unlimited\n< {T}^done\n"
-                            "> -inferior-tty-set *\n< {T}^done\n"
+const std::string StartUp = std::string(ScriptedStartUp) +
                             // The engine's breakpoints in Free Pascal's run-time
                             // library, which a program of no Free Pascal's has not.
                             "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"

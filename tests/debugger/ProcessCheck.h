@@ -1,6 +1,7 @@
 #pragma once
 // What the debugger's tests ask of the system's process table: whether a process is
-// gone, and which processes of a process group are alive. Every wait is bounded.
+// gone, which processes of a process group are alive, and the process table itself.
+// Every wait is bounded.
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -27,9 +28,17 @@ inline bool Gone(pid_t Pid) {
     return R == 1;
 }
 
-// The live (not zombie) processes of a process group, from /proc.
-inline std::vector<pid_t> GroupMembers(pid_t Group) {
-    std::vector<pid_t> R;
+// A process as /proc/PID/stat shows it.
+struct TProcessEntry {
+    pid_t Pid = 0;
+    char State = 0; // Z or X: dead, not yet reaped or on its way out
+    pid_t Parent = 0;
+    pid_t Group = 0;
+};
+
+// Every process that /proc shows now; one that goes while it is read is left out.
+inline std::vector<TProcessEntry> ProcessTable() {
+    std::vector<TProcessEntry> R;
     for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
         std::string Name = Entry.path().filename().string();
         if (Name.find_first_not_of("0123456789") != std::string::npos)
@@ -38,13 +47,22 @@ inline std::vector<pid_t> GroupMembers(pid_t Group) {
         std::string Line;
         if (!std::getline(Stat, Line) || Line.rfind(')') == std::string::npos)
             continue;
+        // After the command's name, which may hold anything, even a ')'.
         std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
-        char State = 0;
-        pid_t Parent = 0, G = 0;
-        Fields >> State >> Parent >> G;
-        if (G == Group && State != 'Z' && State != 'X')
-            R.push_back(std::stoi(Name));
+        TProcessEntry P;
+        P.Pid = std::stoi(Name);
+        Fields >> P.State >> P.Parent >> P.Group;
+        R.push_back(P);
     }
+    return R;
+}
+
+// The live (not zombie) processes of a process group, from /proc.
+inline std::vector<pid_t> GroupMembers(pid_t Group) {
+    std::vector<pid_t> R;
+    for (const TProcessEntry& P : ProcessTable())
+        if (P.Group == Group && P.State != 'Z' && P.State != 'X')
+            R.push_back(P.Pid);
     return R;
 }
 
