@@ -139,13 +139,23 @@ const std::u16string LongTextDisplay = [] {
     return R + u"'...";
 }();
 
-// One session for the whole table: built and stopped once.
-class TypesProgram : public testing::TestWithParam<std::pair<const char*, const char16_t*>> {
+// An expression as a test's name: what is not a letter or a digit, an underscore.
+std::string AsTestName(std::string Expression) {
+    for (char& C : Expression)
+        if (!std::isalnum(static_cast<unsigned char>(C)))
+            C = '_';
+    return Expression;
+}
+
+// One session for a whole table of expressions and their displays: TSuite::Source
+// built, run to its { STOP } line once, and every row evaluated there.
+template <class TSuite>
+class TStoppedProgram : public testing::TestWithParam<std::pair<const char*, const char16_t*>> {
 protected:
     static void SetUpTestSuite() {
-        Session = std::make_unique<TDebugSession>(Options(), Programs + "/Types.pas",
+        Session = std::make_unique<TDebugSession>(Options(), Programs + "/" + TSuite::Source,
                                                   std::vector<std::string>());
-        Session->Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
+        Session->Break(std::to_string(LineOf(TSuite::Source, "{ STOP }")));
         Session->Run();
     }
     static void TearDownTestSuite() {
@@ -154,6 +164,11 @@ protected:
         ExpectAllGone(Pids);
     }
     static inline std::unique_ptr<TDebugSession> Session;
+};
+
+class TypesProgram : public TStoppedProgram<TypesProgram> {
+public:
+    static constexpr const char* Source = "Types.pas";
 };
 
 TEST_P(TypesProgram, ShowsAsTheIde) {
@@ -192,29 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"Numbers,S", u"(1, 2, 255)"},
         std::pair{"Numbers,M", u"01 00 00 00 02 00 00 00 FF 00 00 00"},
         std::pair{"Overlong", u"#$C0#$AF#$ED#$A0#$80#$F4#$90#$80#$80'x'"}),
-    [](const auto& Info) {
-        std::string N = Info.param.first;
-        for (char& C : N)
-            if (!std::isalnum(static_cast<unsigned char>(C)))
-                C = '_';
-        return N;
-    });
+    [](const auto& Info) { return AsTestName(Info.param.first); });
 
 // Expressions as the IDE's evaluator reads them, on one stopped program.
-class ExpressionsProgram : public testing::TestWithParam<std::pair<const char*, const char16_t*>> {
-protected:
-    static void SetUpTestSuite() {
-        Session = std::make_unique<TDebugSession>(Options(), Programs + "/Expressions.pas",
-                                                  std::vector<std::string>());
-        Session->Break(std::to_string(LineOf("Expressions.pas", "{ STOP }")));
-        Session->Run();
-    }
-    static void TearDownTestSuite() {
-        auto Pids = Session->Pids();
-        Session.reset();
-        ExpectAllGone(Pids);
-    }
-    static inline std::unique_ptr<TDebugSession> Session;
+class ExpressionsProgram : public TStoppedProgram<ExpressionsProgram> {
+public:
+    static constexpr const char* Source = "Expressions.pas";
 };
 
 TEST_P(ExpressionsProgram, ReadAsTheIdeReadsThem) {
@@ -294,12 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"Letters", u"['a', 'b', 'c', 'd', 'e', 'x']"}, std::pair{"PB^", u"(W: 3)"},
         std::pair{"PB = @Box", u"True"}),
     [](const auto& Info) {
-        std::string N = Info.param.first;
-        for (char& C : N)
-            if (!std::isalnum(static_cast<unsigned char>(C)))
-                C = '_';
         // Grid[1, 2] and Grid[1][2] would be one name.
-        return std::to_string(Info.index) + "_" + N;
+        return std::to_string(Info.index) + "_" + AsTestName(Info.param.first);
     });
 
 // A routine's local is shown with its own type, not a global's of the same name.
@@ -377,9 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) {
         std::string N =
             std::string(Info.param.Stop).find("INNER") != std::string::npos ? "Inner_" : "Visited_";
-        for (char C : std::string(Info.param.Expression))
-            N += std::isalnum(static_cast<unsigned char>(C)) ? C : '_';
-        return N;
+        return N + AsTestName(Info.param.Expression);
     });
 
 // A selected frame of a nested routine sees its own enclosing routines.
