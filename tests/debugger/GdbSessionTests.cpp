@@ -3,10 +3,10 @@
 // split across reads, a gdb that dies mid-answer or writes without end, the log and
 // its replay, and the debuggee's process group ended with the session.
 #include "ProcessCheck.h"
-#include "ScriptedStartUp.h"
 
 #include <Debugger/GdbSession.h>
 #include <Debugger/PascalBuild.h>
+#include <ScriptedStartUp.h>
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // compiler's own children and the program's group too. gdb and the compiler are the
 // scripted gdb (ScriptedGdb.cpp), so neither gdb nor Free Pascal is needed.
 #include "ProcessCheck.h"
-#include "ScriptedStartUp.h"
 
 #include <ChildProgram.h>
 #include <Debugger/ChildProcess.h>
 #include <Debugger/PascalBuild.h>
+#include <ScriptedStartUp.h>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,7 @@ using namespace Debugger;
 
 namespace {
 
-const std::string StartUp = std::string(ScriptedStartUp) +
-                            // The engine's breakpoints in Free Pascal's run-time
-                            // library, which a program of no Free Pascal's has not.
-                            "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
-                            "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
-                            "> -break-insert *\n< {T}^error,msg=\"not defined\"\n";
+const std::string StartUp = std::string(ScriptedStartUp) + ScriptedNoRtlStops;
 
 // `run`: gdb starts the program, which forks, and it stops; its pid is written to
 // File then, when the session has learnt of it.

@@ -8,6 +8,8 @@
 #include "Runner.h"
 #include "TextWidth.h"
 
+#include <ScriptedStartUp.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -436,17 +438,8 @@ TEST(ShellOnTerminal, ShowsTheProgramsOutputAsItComesAndCtrlCPausesIt) {
     TStateDir State;
     fs::path Program = State.Path() / "forever.gdb";
     std::ofstream(Program)
-        << "> -gdb-set startup-with-shell off\n< {T}^done\n"
-           "> -gdb-set confirm off\n< {T}^done\n"
-           "> -gdb-set pagination off\n< {T}^done\n"
-           "> -gdb-set print elements 4096\n< {T}^done\n"
-           "> -gdb-set print repeats unlimited\n< {T}^done\n"
-           "> -inferior-tty-set *\n< {T}^done\n"
-           // The run-time library's breakpoints: not in this program.
-           "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
-           "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
-           "> -break-insert *\n< {T}^error,msg=\"not defined\"\n"
-           "> -exec-run\ninferior\n"
+        << ScriptedStartUp << ScriptedNoRtlStops
+        << "> -exec-run\ninferior\n"
            "< =thread-group-started,id=\"i1\",pid=\"{PID}\"\n< {T}^running\n"
            "tty running on\nawait-signal INT\n"
            "< *stopped,reason=\"signal-received\",signal-name=\"SIGINT\","
