@@ -2,6 +2,7 @@
 // and evaluated; every way a session can fail, each reported and each leaving no
 // process behind.
 #include "ProcessCheck.h"
+#include "TestPrograms.h"
 
 #include <Debugger/DisplayFormatter.h>
 #include <Ide/EmulatedIde.h>
@@ -29,8 +30,6 @@ using namespace Debugger;
 
 namespace {
 
-const std::string Programs = LUMIVEX_DEBUGGER_PROGRAMS;
-
 // The builds of these tests, and of the lumivex-ide they start, are kept in a cache
 // of their own, never in the user's.
 class TPrivateCache : public testing::Environment {
@@ -45,26 +44,6 @@ private:
     std::unique_ptr<TBuildFolder> FFolder;
 };
 const auto* const PrivateCache = testing::AddGlobalTestEnvironment(new TPrivateCache);
-
-TDebugOptions Options() {
-    TDebugOptions O;
-    O.Gdb.GdbPath = LUMIVEX_GDB;
-    O.CompilerPath = LUMIVEX_FPC;
-    O.BuildCache.Folder = DefaultBuildCacheFolder();
-    return O;
-}
-
-// The line of Source that holds Marker.
-int LineOf(const std::string& Source, const std::string& Marker) {
-    std::ifstream In(Programs + "/" + Source);
-    int N = 0;
-    for (std::string L; std::getline(In, L);) {
-        ++N;
-        if (L.find(Marker) != std::string::npos)
-            return N;
-    }
-    return 0;
-}
 
 void ExpectAllGone(const std::vector<pid_t>& Pids) {
     for (pid_t P : Pids)

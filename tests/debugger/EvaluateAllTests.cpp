@@ -2,6 +2,7 @@
 // Pascal: the same texts as one by one, errors included, at the first stop and the
 // next, and a gdb lost before or during the batch reported as one by one reports it.
 #include "ProcessCheck.h"
+#include "TestPrograms.h"
 
 #include <Debugger/DebugSession.h>
 #include <Debugger/DisplayFormatter.h>
@@ -22,17 +23,6 @@
 using namespace Debugger;
 
 namespace {
-
-const std::string Programs = LUMIVEX_DEBUGGER_PROGRAMS;
-
-int LineOf(const std::string& Source, const std::string& Marker) {
-    std::ifstream In(Programs + "/" + Source);
-    int N = 0;
-    for (std::string L; std::getline(In, L);)
-        if (++N, L.find(Marker) != std::string::npos)
-            return N;
-    return 0;
-}
 
 std::unique_ptr<TDebugSession> Stopped(const std::string& Program) {
     TDebugOptions O;

@@ -4,6 +4,7 @@
 // pause, timed or asked from another thread, is a stop like any other; a program
 // killed while stopped is reported at the next step at once.
 #include "ProcessCheck.h"
+#include "TestPrograms.h"
 
 #include <Debugger/BuildCache.h>
 #include <Debugger/DebugSession.h>
@@ -22,28 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string Programs = LUMIVEX_DEBUGGER_PROGRAMS;
 using TClock = std::chrono::steady_clock;
-
-TDebugOptions Options() {
-    TDebugOptions O;
-    O.Gdb.GdbPath = LUMIVEX_GDB;
-    O.CompilerPath = LUMIVEX_FPC;
-    // The builds are kept in the tests' own cache (EngineTests.cpp sets it).
-    O.BuildCache.Folder = DefaultBuildCacheFolder();
-    return O;
-}
-
-int LineOf(const std::string& Source, const std::string& Marker) {
-    std::ifstream In(Programs + "/" + Source);
-    int N = 0;
-    for (std::string L; std::getline(In, L);) {
-        ++N;
-        if (L.find(Marker) != std::string::npos)
-            return N;
-    }
-    return 0;
-}
 
 class ProgramRun : public testing::Test {
 protected:
