@@ -429,4 +429,22 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluati
     return ValueToDisplay(Scope, E, Context, Format);
 }
 
+bool TDebugSession::MayChangeProgram(std::u16string_view Expression) {
+    if (!FGdb || !FGdb->ProgramRunning())
+        return false;
+    TGdbExpressionScope Scope(*FGdb, FScopeHelpers);
+    try {
+        TranslateToGdb(*ReadPascalExpression(SplitDisplayModifier(Expression).Expression), Scope,
+                       TEvaluationPurpose::Watch);
+    } catch (const EExpressionError& Error) {
+        // A watch's refusals are the only errors that name what would change the program.
+        // A call's names the routine, after its quote.
+        const std::u16string CallOfNone = CallInWatchDisplay("");
+        const std::u16string_view Call =
+            std::u16string_view(CallOfNone).substr(0, CallOfNone.size() - 1);
+        return Error.Display() == AssignmentInWatchDisplay || Error.Display().starts_with(Call);
+    }
+    return false;
+}
+
 } // namespace Debugger

@@ -119,9 +119,12 @@ TWatchWindow& TEmulatedIde::OpenWatchWindow() {
     return *FWatchWindow;
 }
 
-std::u16string TEmulatedIde::Evaluate(std::u16string_view Expression) const {
-    return FSession ? FSession->Evaluate(Expression, Debugger::TEvaluationPurpose::EvaluateModify)
-                    : FWatchTexts.TextOf(Expression);
+std::u16string TEmulatedIde::Evaluate(std::u16string_view Expression) {
+    if (!FSession)
+        return FWatchTexts.TextOf(Expression);
+    if (FSession->MayChangeProgram(Expression))
+        EvaluateAllWatches();
+    return FSession->Evaluate(Expression, Debugger::TEvaluationPurpose::EvaluateModify);
 }
 
 Debugger::TDebugSession& TEmulatedIde::StartDebugging(const Debugger::TDebugOptions& Options,
@@ -130,6 +133,11 @@ Debugger::TDebugSession& TEmulatedIde::StartDebugging(const Debugger::TDebugOpti
     StopDebugging();
     // The old session ends (its processes with it) before the new one takes its place.
     FSession = std::make_unique<Debugger::TDebugSession>(Options, Program, Arguments);
+    FWatchTexts.SetEvaluator([this](std::span<const std::u16string> Expressions) {
+        // Asked while the tree paints: what ended the session shows in the texts, and
+        // the next command that needs gdb says so.
+        EvaluateWatches(Expressions);
+    });
     RefreshWatches();
     return *FSession;
 }
@@ -138,24 +146,50 @@ void TEmulatedIde::StopDebugging() {
     if (FSession == nullptr)
         return;
     FSession->Close();
-    RefreshWatches();
+    // Evaluated now, no process is accessible to any watch.
+    FWatchTexts.NewStop();
+    EvaluateAllWatches();
+    FWatchTexts.SetEvaluator({});
+    if (FWatchWindow != nullptr && FWatchWindow->WatchTree() != nullptr)
+        FWatchWindow->WatchTree()->Invalidate();
     FSession.reset();
 }
 
+std::exception_ptr TEmulatedIde::EvaluateWatches(std::span<const std::u16string> Expressions) {
+    Debugger::TDebugSession::TEvaluations Evaluated;
+    if (FSession != nullptr && !Expressions.empty()) {
+        // Asked for while the tree paints, too: nothing may escape.
+        try {
+            Evaluated = FSession->EvaluateAll(Expressions);
+        } catch (const std::exception&) {
+            Evaluated.Error = std::current_exception();
+        }
+    }
+    for (std::size_t I = 0; I < Expressions.size(); ++I)
+        FWatchTexts.SetText(Expressions[I], I < Evaluated.Displays.size()
+                                                ? std::move(Evaluated.Displays[I])
+                                                : std::u16string(Debugger::NoProcessDisplay));
+    return Evaluated.Error;
+}
+
+void TEmulatedIde::EvaluateAllWatches() {
+    FWatchTexts.Evaluate(FWatches.Expressions());
+}
+
 void TEmulatedIde::RefreshWatches() {
-    Debugger::TDebugSession* Session = FSession.get();
-    if (Session == nullptr)
+    if (FSession == nullptr)
         return;
-    std::vector<std::u16string> Watches;
-    for (const auto& Watch : FWatches.Items())
-        Watches.push_back(Watch.Expression);
-    // Evaluated together: from the first that raised on, the process is not accessible.
-    auto Evaluated = Session->EvaluateAll(Watches);
-    for (std::size_t I = 0; I < Watches.size(); ++I)
-        FWatchTexts.SetText(Watches[I], I < Evaluated.Displays.size()
-                                            ? std::move(Evaluated.Displays[I])
-                                            : std::u16string(Debugger::NoProcessDisplay));
-    std::exception_ptr Error = Evaluated.Error;
+    FWatchTexts.NewStop();
+    std::vector<std::u16string> Shown;
+    if (FWatchWindow != nullptr)
+        Shown = FWatchWindow->WatchesOnScreen();
+    // The rows on screen together; the others as they are seen.
+    std::exception_ptr Error = EvaluateWatches(Shown);
+    // gdb is gone: evaluated now or later, every watch would show so.
+    if (Error)
+        for (const auto& W : FWatches.Items())
+            if (FWatchTexts.Stale(W.Expression))
+                FWatchTexts.SetText(W.Expression, std::u16string(Debugger::NoProcessDisplay));
     if (FWatchWindow != nullptr && FWatchWindow->WatchTree() != nullptr)
         FWatchWindow->WatchTree()->Invalidate();
     if (Error)

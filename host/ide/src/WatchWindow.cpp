@@ -4,7 +4,7 @@ namespace Ide {
 
 using namespace VirtualTrees;
 
-TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, TWatchList& Watches, const TWatchTexts& Texts)
+TWatchWindow::TWatchWindow(Rtl::TComponent* AOwner, TWatchList& Watches, TWatchTexts& Texts)
     : Vcl::TForm(AOwner), FWatches(Watches), FTexts(Texts) {
     SetName(u"WatchWindow");
     SetCaption(u"Watch List");
@@ -100,13 +100,36 @@ std::u16string_view TWatchWindow::ExpressionOf(PVirtualNode Node) const {
     return Row ? std::u16string_view(Row->Expression) : std::u16string_view();
 }
 
+std::vector<std::u16string> TWatchWindow::WatchesOnScreen() const {
+    std::vector<std::u16string> R;
+    for (int I = FTree ? FTree->TopRow() : 0; FTree && I < FTree->BottomRow(); ++I)
+        if (const auto* Row = RowOf(FTree->Nodes(I)))
+            R.push_back(Row->Expression);
+    return R;
+}
+
+void TWatchWindow::EvaluateOnScreen(std::u16string_view Asked) {
+    // The row asked for may be off screen (a cell's text is asked for outside a paint);
+    // it goes first, the others of the screen with it.
+    std::vector<std::u16string> Due{std::u16string(Asked)};
+    for (auto& E : WatchesOnScreen())
+        if (FTexts.Stale(E))
+            Due.push_back(std::move(E));
+    FTexts.Evaluate(Due);
+}
+
 void TWatchWindow::TreeGetText(Vcl::TCustomControl*, PVirtualNode Node, TColumnIndex Column,
                                TVSTTextType, std::u16string& CellText) {
-    std::u16string_view Expression = ExpressionOf(Node);
-    if (Column == 0)
+    const auto* Row = RowOf(Node);
+    std::u16string_view Expression = Row ? std::u16string_view(Row->Expression) : u"";
+    if (Column == 0) {
         CellText = Expression;
-    else if (Column == 1)
+    } else if (Column == 1) {
+        // Only a watch's row is the debugger's to evaluate.
+        if (Row != nullptr && FTexts.Stale(Expression))
+            EvaluateOnScreen(Expression);
         CellText = FTexts.TextOf(Expression);
+    }
 }
 
 } // namespace Ide

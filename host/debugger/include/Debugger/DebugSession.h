@@ -95,6 +95,10 @@ public:
     };
     TEvaluations EvaluateAll(std::span<const std::u16string> Expressions,
                              TEvaluationPurpose Purpose = TEvaluationPurpose::Watch);
+    // Whether the Evaluate/Modify dialog's evaluation of Expression may change the
+    // program: it assigns or calls a routine, which a watch refuses. Reads the
+    // expression and asks what its names stand for; evaluates nothing.
+    bool MayChangeProgram(std::u16string_view Expression);
 
     // True when the program came from the cache, without a compiler.
     bool ProgramFromCache() const { return FFromCache; }

@@ -15,7 +15,9 @@
 #include <Rtl/Classes.h>
 #include <Rtl/Package.h>
 
+#include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,10 @@ public:
     // What the watch list shows for each expression.
     TWatchTexts& WatchTexts() { return FWatchTexts; }
     // Asks the debugger for an expression's value now, as the Evaluate/Modify dialog
-    // does: the debugging session when there is one, the watch texts otherwise.
-    std::u16string Evaluate(std::u16string_view Expression) const;
+    // does: the debugging session when there is one, the watch texts otherwise. One that
+    // may change the program (an assignment, a call) has every watch evaluated first:
+    // the watches show the stop, not what the dialog made of it.
+    std::u16string Evaluate(std::u16string_view Expression);
     // The debugging session, or null.
     Debugger::TDebugSession* Session() const { return FSession.get(); }
 
@@ -76,16 +80,21 @@ public:
     void CloseWatchWindow();
     TWatchWindow& OpenWatchWindow();
 
-    // Debugging a real program: the session becomes the IDE's, and every watch is
-    // evaluated by it at every stop. Raises what TDebugSession raises.
+    // Debugging a real program: the session becomes the IDE's, and it evaluates the
+    // watches at every stop as they are seen. Raises what TDebugSession raises.
     Debugger::TDebugSession& StartDebugging(const Debugger::TDebugOptions& Options,
                                             const std::string& Program,
                                             const std::vector<std::string>& Arguments);
     // Ends the session's processes; the watches show that there is no process.
     void StopDebugging();
-    // After a stop: every watch of the list is evaluated again and the watch list
-    // repaints. What ended the session (gdb lost) is raised after the watches show it.
+    // After a stop: every watch's text is of the stop before. The rows on screen are
+    // evaluated now, together, and the watch list repaints; every other watch is
+    // evaluated at this stop as it is seen (scrolled into view, the window opened),
+    // before it is drawn. What ended the session (gdb lost) is raised after the watches
+    // show it.
     void RefreshWatches();
+    // Every watch whose text is of an earlier stop, evaluated now.
+    void EvaluateAllWatches();
 
     // The Evaluate/Modify dialog, created on first demand; shown and activated.
     TEvalDialog& ShowEvalDialog();
@@ -93,6 +102,10 @@ public:
     void CloseEvalDialog();
 
 private:
+    // The session's evaluation of watches at the stop: from the first that raised on, and
+    // without a session, the process is not accessible. The error is returned.
+    std::exception_ptr EvaluateWatches(std::span<const std::u16string> Expressions);
+
     TIdeVersion FVersion;
     Rtl::TInterfacePtr<TIdeServices> FServices;
     Rtl::IInterface* FPreviousServices;

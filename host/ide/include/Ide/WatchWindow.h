@@ -22,7 +22,7 @@ namespace Ide {
 class TWatchWindow : public Vcl::TForm {
 public:
     // Lists the watches that Watches holds, in order; both must outlive the window.
-    TWatchWindow(Rtl::TComponent* AOwner, TWatchList& Watches, const TWatchTexts& Texts);
+    TWatchWindow(Rtl::TComponent* AOwner, TWatchList& Watches, TWatchTexts& Texts);
     ~TWatchWindow() override;
 
     // Null once the tree is destroyed by another owner it was moved to.
@@ -42,8 +42,12 @@ public:
     std::vector<std::u16string> Watches() const;
     // Empty for no row or a row that is no watch's.
     std::u16string_view ExpressionOf(VirtualTrees::PVirtualNode Node) const;
+    // The expressions of the rows on screen, top to bottom; none without the tree.
+    std::vector<std::u16string> WatchesOnScreen() const;
 
-    // The IDE's own get-text handler.
+    // The IDE's own get-text handler. A value whose text is of an earlier stop is
+    // evaluated first, with every other such row on screen: a paint asks for them one
+    // after the other, and together they cost the debugger about what one does.
     void TreeGetText(Vcl::TCustomControl* Sender, VirtualTrees::PVirtualNode Node,
                      VirtualTrees::TColumnIndex Column, VirtualTrees::TVSTTextType TextType,
                      std::u16string& CellText);
@@ -59,9 +63,10 @@ private:
     };
     VirtualTrees::PVirtualNode AddRow(const TWatchList::TWatch& Watch);
     const TWatchRow* RowOf(VirtualTrees::PVirtualNode Node) const;
+    void EvaluateOnScreen(std::u16string_view Asked);
 
-    TWatchList& FWatches;      // the IDE's, which outlive its windows
-    const TWatchTexts& FTexts; // likewise
+    TWatchList& FWatches; // the IDE's, which outlive its windows
+    TWatchTexts& FTexts;  // likewise
     // Made by this form, but another owner may take it: the reference follows it there
     // and reads null once it is destroyed.
     Rtl::TComponentRef<VirtualTrees::TVirtualStringTree> FTree;
