@@ -1074,3 +1074,70 @@ INSTANTIATE_TEST_SUITE_P(BySignal, EndedIde, testing::Values(SIGINT, SIGTERM, SI
                          [](const auto& Info) { return SignalName(Info.param).substr(3); });
 
 } // namespace
+
+// Watches evaluated as they are seen show what evaluating each at the stop gives: many
+// watches, 20 rows on screen, scrolled over two stops; and once gdb is lost, the rows
+// drawn then show that no process is accessible.
+TEST_F(Engine, WatchesSeenShowWhatEachGivesAtTheStop) {
+    auto& S = Start("Types.pas");
+    std::vector<std::u16string> Watches;
+    for (int K = 0; K < 70; ++K)
+        Watches.push_back(u"Count + " + Rtl::AsciiToUtf16(std::to_string(K)));
+    for (const char16_t* W : {u"Greeting", u"Point", u"Numbers[2]", u"Ratio", u"Nope"})
+        Watches.push_back(W);
+    for (const auto& W : Watches)
+        Ide->AddWatch(W);
+    auto* Tree = Ide->WatchWindow()->WatchTree();
+    ASSERT_EQ(Tree->ViewportRows(), 20);
+    S.Break(std::to_string(LineOf("Types.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    // What the rows on screen show, each against the session's own answer now.
+    auto ExpectScreenEvaluated = [&](const char* When) {
+        Win::ProcessMessages();
+        for (const auto& Row : Tree->PaintedCells())
+            EXPECT_EQ(Row.at(1), S.Evaluate(Row.at(0)))
+                << When << ", " << Rtl::Utf16ToUtf8(Row.at(0));
+    };
+    for (int Stop = 0; Stop < 2; ++Stop) {
+        Ide->RefreshWatches();
+        ExpectScreenEvaluated("at the stop");
+        for (int Top : {20, 55, 5, 0}) {
+            Tree->SetTopRow(Top);
+            ExpectScreenEvaluated(("at row " + std::to_string(Top)).c_str());
+        }
+        Tree->SetTopRow(40);
+        Win::ProcessMessages();
+        EXPECT_EQ(S.Next().Reason, TStopEvent::TReason::Step);
+    }
+    Ide->RefreshWatches();
+    ::kill(Pids[0], SIGKILL);
+    Tree->SetTopRow(0);
+    Win::ProcessMessages();
+    for (const auto& Row : Tree->PaintedCells())
+        EXPECT_EQ(Row.at(1), NoProcessDisplay) << Rtl::Utf16ToUtf8(Row.at(0));
+}
+
+// The Evaluate/Modify dialog's assignment changes the program after the stop: a watch
+// drawn after it still shows the stop's value, as if it had been evaluated at the stop.
+TEST_F(Engine, AWatchSeenAfterTheDialogsAssignmentShowsTheStop) {
+    auto& S = Start("Expressions.pas");
+    for (int K = 0; K < 30; ++K)
+        Ide->AddWatch(u"Calls + " + Rtl::AsciiToUtf16(std::to_string(K)));
+    Ide->AddWatch(u"I");
+    S.Break(std::to_string(LineOf("Expressions.pas", "{ STOP }")));
+    S.Run();
+    Remember(S);
+    Ide->RefreshWatches();
+    Win::ProcessMessages();
+    EXPECT_EQ(Ide->Evaluate(u"I + 1"), u"2");
+    EXPECT_TRUE(Ide->WatchTexts().Stale(u"I")) << "an evaluation that changes nothing waits";
+    EXPECT_EQ(Ide->Evaluate(u"I := 5"), u"5");
+    auto* Tree = Ide->WatchWindow()->WatchTree();
+    Tree->ScrollIntoView(Ide->WatchWindow()->FindWatch(u"I"));
+    Win::ProcessMessages();
+    EXPECT_EQ(Tree->PaintedCellsOf(Ide->WatchWindow()->FindWatch(u"I"))->at(1), u"1");
+    Ide->RefreshWatches();
+    Win::ProcessMessages();
+    EXPECT_EQ(Tree->PaintedCellsOf(Ide->WatchWindow()->FindWatch(u"I"))->at(1), u"5");
+}
