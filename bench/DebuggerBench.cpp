@@ -151,6 +151,32 @@ void BM_StopWhole(benchmark::State& State) {
 }
 BENCHMARK(BM_StopWhole)->Unit(benchmark::kMicrosecond);
 
+// A `next` in a loop with N watches (I + 0, I + 1, ...), 20 rows on screen, as the IDE
+// does it: the step, RefreshWatches, the repaint. Only what is seen is evaluated, so a
+// thousand watches should cost about what twenty do.
+void BM_StepWatches(benchmark::State& State) {
+    Ide::TEmulatedIde Ide{Ide::TIdeVersion::d2007};
+    for (long K = 0; K < State.range(0); ++K)
+        Ide.AddWatch(u"I + " + Rtl::AsciiToUtf16(std::to_string(K)));
+    Ide.WatchWindow()->Show();
+    Win::ProcessMessages();
+    Debugger::TDebugSession* S = nullptr;
+    try {
+        S = &Ide.StartDebugging(Debugger::TDebugOptions(), Programs + "/Forever.pas", {});
+        S->Break("10");
+        S->Run();
+    } catch (const std::exception& E) {
+        State.SkipWithError(E.what());
+        return;
+    }
+    for (auto _ : State) {
+        S->Next();
+        Ide.RefreshWatches();
+        Win::ProcessMessages();
+    }
+}
+BENCHMARK(BM_StepWatches)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // `debug` and `run` of examples/Greeting.pas to its breakpoint on line 24 (as
 // examples/debug.ide has them), then the session ended, untimed. /0: no cache, the
 // compiler runs every time (while gdb starts); /1: the build comes from a cache that
