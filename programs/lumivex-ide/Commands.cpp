@@ -575,7 +575,7 @@ private:
     Debugger::TDebugSession& FSession;
 };
 
-// An execution command: the program's output is shown, the IDE re-evaluates every watch
+// An execution command: the program's output is shown, the IDE evaluates the watches seen
 // at the stop and says where the program stopped, and why when a signal, an exception
 // or a run-time error stopped it, or that it has ended.
 void RunExecutionCommand(TRunner& R,
