@@ -163,7 +163,10 @@ TJson VariableOf(TAdapter& A, const Debugger::TVariable& V, int Frame, bool Hex)
     if (Hex && !V.Expression.empty())
         Value = A.Stopped().Evaluate(Wide(WithModifier(V.Expression, 'X')));
     TJson R = {{"name", V.Name}, {"value", Utf8(Value)}, {"variablesReference", 0}};
-    if (!V.Type.empty())
+    // The type as declared, whole ("set of TColor"); its first word when that is all.
+    if (!V.TypeSpelling.empty())
+        R["type"] = V.TypeSpelling;
+    else if (!V.Type.empty())
         R["type"] = V.Type;
     if (!V.Expression.empty())
         R["evaluateName"] = V.Expression;

@@ -454,6 +454,41 @@ TEST(SourceDeclarations, CommentsDeclareNothing) {
     EXPECT_EQ(Names["RATIO"], "Ratio");
 }
 
+// The declared types as the source spells them, for display.
+struct TSpellingCase {
+    const char* Name;
+    const char* Source;
+    const char* Variable;
+    const char* Spelling;
+};
+
+class SourceDeclaredSpellingsCase : public testing::TestWithParam<TSpellingCase> {};
+
+TEST_P(SourceDeclaredSpellingsCase, AsWritten) {
+    auto D = SourceDeclaredSpellings(GetParam().Source);
+    auto It = D.find(UpperCaseIdentifier(GetParam().Variable));
+    ASSERT_NE(It, D.end());
+    EXPECT_EQ(It->second, GetParam().Spelling);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SourceDeclaredSpellingsCase,
+    testing::Values(
+        TSpellingCase{"Set", "var Colors: set of TColor;", "Colors", "set of TColor"},
+        TSpellingCase{"StaticArray", "var N: array[0..2] of Integer;", "N",
+                      "array[0..2] of Integer"},
+        TSpellingCase{"BlanksMadeOne", "var N:\n  array [1..4]\n    of   Byte;", "N",
+                      "array [1..4] of Byte"},
+        TSpellingCase{"SharedByNames", "var A, B: array of Integer;", "B", "array of Integer"},
+        TSpellingCase{"AliasAsNamed", "type TName = string; var Who: TName;", "Who", "TName"},
+        TSpellingCase{"LastField", "type R = record X: set of Byte end;", "X", "set of Byte"},
+        TSpellingCase{"Parameter", "procedure P(A: array of Char);", "A", "array of Char"},
+        TSpellingCase{"Initialised", "var K: Integer = 3;", "K", "Integer"},
+        TSpellingCase{"InlineRecord", "var P: record X: Integer; end;", "P", "record"},
+        TSpellingCase{"NestedBrackets", "var M: array[0..(2 * 3)] of Word;", "M",
+                      "array[0..(2 * 3)] of Word"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 TEST(SourceDeclarations, ResolveAliasesAndFields) {
     auto D = SourceDeclarations(Program);
     EXPECT_EQ(DeclaredTypeOf(D, "Pt.Name"), "ANSISTRING"); // TName = string

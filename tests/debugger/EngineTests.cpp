@@ -128,8 +128,8 @@ std::string AsTestName(std::string Expression) {
 
 // One session for a whole table of expressions and their displays: TSuite::Source
 // built, run to its { STOP } line once, and every row evaluated there.
-template <class TSuite>
-class TStoppedProgram : public testing::TestWithParam<std::pair<const char*, const char16_t*>> {
+template <class TSuite, class TParam = std::pair<const char*, const char16_t*>>
+class TStoppedProgram : public testing::TestWithParam<TParam> {
 protected:
     static void SetUpTestSuite() {
         Session = std::make_unique<TDebugSession>(Options(), Programs + "/" + TSuite::Source,
@@ -187,6 +187,46 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"Numbers,M", u"01 00 00 00 02 00 00 00 FF 00 00 00"},
         std::pair{"Overlong", u"#$C0#$AF#$ED#$A0#$80#$F4#$90#$80#$80'x'"}),
     [](const auto& Info) { return AsTestName(Info.param.first); });
+
+// A value's parts as a variables view pages them: an array counted by its bounds or
+// its stored length, past gdb's print limit, its last element reached; the type as
+// the source declares it beside its first word.
+struct TPartsCase {
+    const char* Expression;
+    int ChildCount;
+    const char* Last; // the last part's name
+    const char16_t* LastDisplay;
+    const char* Type;
+    const char* TypeSpelling;
+};
+
+class TypesProgramParts : public TStoppedProgram<TypesProgramParts, TPartsCase> {
+public:
+    static constexpr const char* Source = "Types.pas";
+};
+
+TEST_P(TypesProgramParts, CountedAndPagedToTheEnd) {
+    const TPartsCase& C = GetParam();
+    TVariable V = Session->Inspect(C.Expression, C.Expression);
+    EXPECT_EQ(V.ChildCount, C.ChildCount);
+    EXPECT_EQ(V.Type, C.Type);
+    EXPECT_EQ(V.TypeSpelling, C.TypeSpelling);
+    auto Last = Session->Children(C.Expression, C.ChildCount - 1, 1);
+    ASSERT_EQ(Last.size(), 1U);
+    EXPECT_EQ(Last[0].Name, C.Last);
+    EXPECT_EQ(Last[0].Display, C.LastDisplay);
+    EXPECT_TRUE(Session->Children(C.Expression, C.ChildCount, 1).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, TypesProgramParts,
+    testing::Values(TPartsCase{"Numbers", 3, "[2]", u"255", "array", "array[0..2] of Integer"},
+                    TPartsCase{"Longer", 4097, "[4096]", u"9", "array",
+                               "array[0..4096] of Integer"},
+                    TPartsCase{"LongerDyn", 4097, "[4096]", u"9", "array", "array of Integer"},
+                    TPartsCase{"Colors", 2, "[1]", u"clBlue", "set", "set of TColor"},
+                    TPartsCase{"Point", 3, "Name", u"'pt'", "TPoint3", "TPoint3"}),
+    [](const auto& Info) { return std::string(Info.param.Expression); });
 
 // Expressions as the IDE's evaluator reads them, on one stopped program.
 class ExpressionsProgram : public TStoppedProgram<ExpressionsProgram> {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <optional>
 #include <set>
 
@@ -123,6 +124,9 @@ std::optional<TParts> SplitGdbValue(std::string_view Value) {
 struct TValueParts {
     TParts Parts;
     long long Low = 0;
+    // An array's elements are counted by its bounds or its stored High, not by gdb's
+    // printing, which stops at its print elements; they are read one by one.
+    std::optional<long long> Length;
 };
 
 std::optional<TValueParts> PartsOf(TGdbSession& Gdb, bool& Helpers, const std::string& Expression) {
@@ -144,6 +148,12 @@ std::optional<TValueParts> PartsOf(TGdbSession& Gdb, bool& Helpers, const std::s
     };
     std::optional<std::string> Raw;
     try {
+        if (T.Kind == TValueType::TKind::StaticArray && T.High >= T.Low)
+            return TValueParts{{}, T.Low, T.High - T.Low + 1};
+        if (T.Kind == TValueType::TKind::DynamicArray) {
+            auto High = Scope.StoredBefore(E);
+            return TValueParts{{}, 0, High ? std::max<long long>(0, *High + 1) : 0};
+        }
         switch (T.Kind) {
         case TValueType::TKind::Record:
         case TValueType::TKind::StaticArray:
@@ -170,7 +180,8 @@ std::optional<TValueParts> PartsOf(TGdbSession& Gdb, bool& Helpers, const std::s
     auto Parts = SplitGdbValue(*Raw);
     if (!Parts || Parts->Kind == TParts::TKind::Set)
         return std::nullopt;
-    return TValueParts{std::move(*Parts), T.Kind == TValueType::TKind::StaticArray ? T.Low : 0};
+    return TValueParts{std::move(*Parts), T.Kind == TValueType::TKind::StaticArray ? T.Low : 0,
+                       std::nullopt};
 }
 
 // A set's members as its display names them: "[clRed, clBlue]".
@@ -204,8 +215,10 @@ TVariable TDebugSession::Describe(const std::string& Name, const std::string& Ex
     // The display as a watch of it shows it, by the engine's one way to a display.
     V.Display = Evaluate(Rtl::Utf8ToUtf16(Expression));
     if (auto Parts = PartsOf(*FGdb, FScopeHelpers, Expression)) {
-        V.ChildCount = static_cast<int>(Parts->Parts.Items.size());
-        V.Indexed = Parts->Parts.Kind == TParts::TKind::Array;
+        V.ChildCount = Parts->Length
+                           ? static_cast<int>(std::min<long long>(*Parts->Length, INT_MAX))
+                           : static_cast<int>(Parts->Parts.Items.size());
+        V.Indexed = Parts->Length || Parts->Parts.Kind == TParts::TKind::Array;
     } else {
         V.ChildCount = static_cast<int>(SetMembersOf(V.Display).size());
     }
@@ -217,6 +230,9 @@ TVariable TDebugSession::Describe(const std::string& Name, const std::string& Ex
         auto It = FDeclarations.find(Upper(Expression.substr(Start)));
         if (It != FDeclarations.end())
             V.Type = Spelled(It->second);
+        auto Written = FDeclaredSpellings.find(Upper(Expression.substr(Start)));
+        if (Written != FDeclaredSpellings.end())
+            V.TypeSpelling = Written->second;
     }
     return V;
 }
@@ -375,6 +391,16 @@ std::vector<TVariable> TDebugSession::Children(const std::string& Expression, in
                 V.Display = Rtl::Utf8ToUtf16(Members[static_cast<std::size_t>(I)]);
                 R.push_back(std::move(V));
             }
+        return R;
+    }
+    if (Parts->Length) {
+        long long End = *Parts->Length;
+        if (Count > 0)
+            End = std::min<long long>(End, static_cast<long long>(Start) + Count);
+        for (long long I = std::max(0, Start); I < End; ++I) {
+            std::string Index = std::to_string(Parts->Low + I);
+            R.push_back(Describe("[" + Index + "]", Expression + "[" + Index + "]"));
+        }
         return R;
     }
     const auto& Items = Parts->Parts.Items;

@@ -114,6 +114,7 @@ void TDebugSession::ReadSource(const std::string& Path) {
     FSourceLines[Path] = std::move(Lines);
     FNames.merge(SourceIdentifiers(S));
     FDeclarations.merge(SourceDeclarations(S));
+    FDeclaredSpellings.merge(SourceDeclaredSpellings(S));
 }
 
 std::string TDebugSession::SourceLine(const std::string& Path, int Line) const {

@@ -96,6 +96,56 @@ std::map<std::string, std::string> SourceDeclarations(std::string_view Source) {
     return Declared;
 }
 
+std::map<std::string, std::string> SourceDeclaredSpellings(std::string_view Source) {
+    // Words and punctuation only: they are views into Source, which gives each one's
+    // place; a quoted text (never in a type) is not.
+    std::vector<std::string_view> Tokens;
+    ForEachSourceToken(Source, [&](std::string_view Token) {
+        if (Token.data() >= Source.data() && Token.data() < Source.data() + Source.size())
+            Tokens.push_back(Token);
+    });
+    auto IsName = [](std::string_view T) { return !T.empty() && IsIdentifierStart(T[0]); };
+    std::map<std::string, std::string> R;
+    for (std::size_t I = 1; I + 1 < Tokens.size(); ++I) {
+        if (Tokens[I] != ":" || !IsName(Tokens[I - 1]) || !IsName(Tokens[I + 1]))
+            continue;
+        std::string First = UpperCaseIdentifier(Tokens[I + 1]);
+        std::size_t Last = I + 1;
+        if (First != "RECORD" && First != "OBJECT" && First != "CLASS" && First != "PACKED") {
+            // To ; = ) or END outside brackets.
+            int Depth = 0;
+            for (std::size_t K = I + 1; K < Tokens.size(); ++K) {
+                std::string_view T = Tokens[K];
+                if (T == "(" || T == "[")
+                    ++Depth;
+                else if ((T == ")" || T == "]") && Depth > 0)
+                    --Depth;
+                else if (Depth == 0 &&
+                         (T == ";" || T == "=" || T == ")" || UpperCaseIdentifier(T) == "END"))
+                    break;
+                Last = K;
+            }
+        }
+        std::size_t From = static_cast<std::size_t>(Tokens[I + 1].data() - Source.data());
+        std::size_t To =
+            static_cast<std::size_t>(Tokens[Last].data() - Source.data()) + Tokens[Last].size();
+        std::string Spelling;
+        for (char C : Source.substr(From, To - From)) {
+            bool Blank = C == ' ' || C == '\t' || C == '\r' || C == '\n';
+            if (!Blank)
+                Spelling += C;
+            else if (!Spelling.empty() && Spelling.back() != ' ')
+                Spelling += ' ';
+        }
+        for (std::size_t K = I; K >= 1 && IsName(Tokens[K - 1]); K -= 2) {
+            R.emplace(UpperCaseIdentifier(Tokens[K - 1]), Spelling);
+            if (K < 2 || Tokens[K - 2] != ",")
+                break;
+        }
+    }
+    return R;
+}
+
 std::string DeclaredTypeOf(const std::map<std::string, std::string>& Declarations,
                            std::string_view Expression) {
     // Only a plain name or field path: an element's type is not declared by a name.

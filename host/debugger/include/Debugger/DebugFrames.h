@@ -22,11 +22,12 @@ struct TStackFrame {
 struct TVariable {
     std::string Name;       // as the source writes it: "Visitor", "Name", "[2]"
     std::string Expression; // what evaluates it: "Visitor.Name", "Numbers[2]"; empty when none does
-    std::string Type;       // the declared type as the source writes it, or empty
-    std::u16string Display; // the value in the IDE's notation
-    int ChildCount = 0;     // its fields, elements or members; 0 for a value without parts
-    bool Indexed = false;   // its parts are an array's elements
-    bool Argument = false;  // a routine's parameter
+    std::string Type;       // the declared type's first word as the source writes it, or empty
+    std::string TypeSpelling; // the whole declared type as written: "set of TColor"
+    std::u16string Display;   // the value in the IDE's notation
+    int ChildCount = 0;       // its fields, elements or members; 0 for a value without parts
+    bool Indexed = false;     // its parts are an array's elements
+    bool Argument = false;    // a routine's parameter
 };
 
 // A breakpoint of the program's, where gdb put it: a line without code moves it to the

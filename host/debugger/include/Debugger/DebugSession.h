@@ -215,6 +215,7 @@ private:
     std::vector<TStackFrame> FPlaceFrames;            // the last stop's, when they are the fault's
     std::map<std::string, std::string> FNames;        // identifiers as the source writes them
     std::map<std::string, std::string> FDeclarations; // declared types
+    std::map<std::string, std::string> FDeclaredSpellings; // the same, as written
     std::map<std::string, std::vector<std::string>> FSourceLines;
     bool FScopeHelpers = false; // gdb has the expression scope's helpers
     bool FQuestionFile = false; // and knows where EvaluateAll writes its questions

@@ -30,6 +30,10 @@ std::map<std::string, std::string> SourceIdentifiers(std::string_view Source);
 // name, in upper case, aliases ("TName = string") resolved. gdb's own type queries fail
 // on some of Free Pascal's types, so nil strings and floats are told apart by these.
 std::map<std::string, std::string> SourceDeclarations(std::string_view Source);
+// The declared types of the same variables and fields as the source spells them, for
+// display: "set of TColor", "array[0..2] of Integer", "TPoint3", blanks between words
+// made one; an inline record, object or class by its first word.
+std::map<std::string, std::string> SourceDeclaredSpellings(std::string_view Source);
 // The declared type of the variable or field that Expression ends in, or empty.
 std::string DeclaredTypeOf(const std::map<std::string, std::string>& Declarations,
                            std::string_view Expression);
