@@ -57,6 +57,21 @@ test('the entry, steps into and out of a routine, and the values of every kind',
         assert.equal(value('Colors'), '[clRed, clBlue]');
         assert.deepEqual(Object.values(await s.values(byName.Colors.variablesReference)),
                          ['clRed', 'clBlue']);
+        // Types as declared, beside values of every kind.
+        assert.equal(byName.Colors.type, 'set of TColor');
+        assert.equal(byName.Numbers.type, 'array[0..2] of Integer');
+        assert.equal(byName.Point.type, 'TPoint3');
+        assert.equal(byName.Count.type, 'Integer');
+        // Arrays longer than gdb prints, counted whole and paged to their last element.
+        for (const [name, type] of [['Longer', 'array[0..4096] of Integer'],
+                                    ['LongerDyn', 'array of Integer']]) {
+            assert.equal(byName[name].indexedVariables, 4097, name);
+            assert.equal(byName[name].type, type);
+            const ref = byName[name].variablesReference;
+            assert.deepEqual(await s.values(ref, { start: 4095, count: 10 }),
+                             { '[4095]': '5', '[4096]': '9' });
+            assert.deepEqual(await s.values(ref, { start: 4097, count: 10 }), {});
+        }
         const hex = await s.variables(await s.scope(1, 'Globals'), { format: { hex: true } });
         assert.equal(hex.find(v => v.name === 'Count').value, '$FFFFFFF9');
     });
