@@ -5,6 +5,7 @@
 #include "Adapter.h"
 #include "Framing.h"
 
+#include <AnswerBound.h>
 #include <Debugger/DebugSession.h>
 #include <Debugger/WriteAll.h>
 #include <EndOnSignals.h>
@@ -61,9 +62,12 @@ int UsageError(const std::string& What) {
     return ExitUsage;
 }
 
-// gdb and Free Pascal as found on PATH, unless the environment names others.
+// gdb and Free Pascal as found on PATH, unless the environment names others; gdb's
+// answers awaited LUMIVEX_ANSWER_BOUND ms (std::invalid_argument when that is no bound).
 Debugger::TDebugOptions DebugOptions() {
     Debugger::TDebugOptions O;
+    if (auto Bound = Programs::AnswerBoundFromEnvironment(std::getenv("LUMIVEX_ANSWER_BOUND")))
+        O.Gdb.AnswerBound = *Bound;
     if (const char* Gdb = std::getenv("LUMIVEX_GDB"); Gdb != nullptr && *Gdb != '\0')
         O.Gdb.GdbPath = Gdb;
     if (const char* Fpc = std::getenv("LUMIVEX_FPC"); Fpc != nullptr && *Fpc != '\0')
@@ -175,7 +179,11 @@ private:
 int main(int argc, char** argv) {
     Dap::TAdapterOptions Options;
     Options.PackageDir = Programs::PrivateFolder();
-    Options.Debug = DebugOptions();
+    try {
+        Options.Debug = DebugOptions();
+    } catch (const std::invalid_argument& E) {
+        return UsageError(E.what());
+    }
     std::string LogFile;
 
     enum { OptLog = 256, OptPackageDir };

@@ -5,6 +5,7 @@
 #include "Runner.h"
 #include "TextEscapes.h"
 
+#include <AnswerBound.h>
 #include <Debugger/DisplayFormatter.h>
 #include <Debugger/PascalSource.h>
 #include <Ide/IdeVersions.h>
@@ -421,16 +422,11 @@ void ReadLine(TLineParser& P, TCommand& C) {
 // gdb's answers awaited LUMIVEX_ANSWER_BOUND ms.
 Debugger::TDebugOptions DebugOptions(TRunner& R) {
     Debugger::TDebugOptions O;
-    if (const char* Bound = std::getenv("LUMIVEX_ANSWER_BOUND"); Bound != nullptr) {
-        std::string_view S = Bound;
-        long long Ms = 0;
-        auto [End, Ec] = std::from_chars(S.data(), S.data() + S.size(), Ms);
-        if (S.empty() || Ec != std::errc() || End != S.data() + S.size() || Ms < 1 ||
-            Ms > 3'600'000)
-            R.Fail("LUMIVEX_ANSWER_BOUND must be a number of milliseconds from 1 to 3600000, "
-                   "got '" +
-                   std::string(S) + "'");
-        O.Gdb.AnswerBound = std::chrono::milliseconds(Ms);
+    try {
+        if (auto Bound = Programs::AnswerBoundFromEnvironment(std::getenv("LUMIVEX_ANSWER_BOUND")))
+            O.Gdb.AnswerBound = *Bound;
+    } catch (const std::invalid_argument& E) {
+        R.Fail(E.what());
     }
     if (const char* Gdb = std::getenv("LUMIVEX_GDB"); Gdb != nullptr && *Gdb != '\0')
         O.Gdb.GdbPath = Gdb;
@@ -698,14 +694,9 @@ void RunShowStack(TRunner& R, const TCommand&) {
     auto& S = R.Stopped();
     auto Frames = S.Frames();
     std::vector<TCallStackRow> Rows;
-    std::string Program = Debugger::UpperCaseIdentifier(R.ProgramSource().stem().string());
-    for (std::size_t I = 0; I < Frames.size(); ++I) {
+    for (const auto& F : Frames)
         // The main program, named as the program, has no arguments to look for.
-        bool Main =
-            I + 1 == Frames.size() && Debugger::UpperCaseIdentifier(Frames[I].Routine) == Program;
-        Rows.push_back(
-            {Main ? Frames[I].Routine : WithArguments(S, Frames[I]), PlaceOf(Frames[I])});
-    }
+        Rows.push_back({F.Main ? F.Routine : WithArguments(S, F), PlaceOf(F)});
     // Looking at the frames' arguments selected each in turn.
     int Selected = std::min(R.SelectedFrame(), static_cast<int>(Frames.size()) - 1);
     if (!Frames.empty() && Frames.size() > 1)

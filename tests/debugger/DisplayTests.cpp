@@ -222,6 +222,12 @@ public:
     std::vector<std::string> MembersWith(const std::string&) override {
         return {"FRAPPLE", "FRBANANA", "FRCHERRY"};
     }
+    std::optional<std::string> CodeAddressAt(std::uint64_t Address) override {
+        auto It = Code.find(Address);
+        if (It == Code.end())
+            return std::nullopt;
+        return It->second;
+    }
     std::vector<std::string> Asked;
 
 private:
@@ -255,6 +261,22 @@ private:
         {"NoShape", "0x0"},
         {"(Shape)^", "{<TOBJECT> = {_vptr$TOBJECT = 0x4265e0}, AMOUNT = 70000}"},
         {"Weight", "0.100000001"},
+        // gdb prints where a routine value is kept, not the routine it holds.
+        {"Visit", "{Proc = {procedure (LONGINT, parentfp_void_pointer)} 0x7ffe1388, Self = "
+                  "0x7ffe1550}"},
+        {"NoVisit", "{Proc = {procedure (LONGINT, parentfp_void_pointer)} 0x7ffe1538, Self = "
+                    "0x0}"},
+        {"Handler", "{procedure (LONGINT)} 0x42ea40 <U_$P$P_$$_HANDLER>"},
+        {"Inside", "{function (LONGINT) : LONGINT} 0x42ea50 <U_$P$P_$$_INSIDE>"},
+        {"Lost", "{procedure (LONGINT)} 0x42ea60 <U_$P$P_$$_LOST>"},
+        {"Hooks", "{Count = 1, OnStep = {procedure (LONGINT)} 0x42ea40 <U_$P$P_$$_HANDLER>}"},
+    };
+    // The code address kept at an address, as x/a prints it.
+    std::map<std::uint64_t, std::string> Code = {
+        {0x7ffe1388, "0x401210 <VISITED>"},
+        {0x7ffe1538, "0x0"},
+        {0x42ea40, "0x401090 <FOO>"},
+        {0x42ea50, "0x4010a4 <FOO+20>"},
     };
 };
 
@@ -292,6 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TSourceCase{"SetOfEnumerationRun", "Fruits", u"[FRAPPLE, FRBANANA, FRCHERRY]"},
                     TSourceCase{"StringByStoredLength", "WithNul", u"'a'#$0'b'"},
                     TSourceCase{"SingleByItsType", "Weight", u"0.1"},
+                    TSourceCase{"NestedRoutineByName", "Visit", u"VISITED"},
+                    TSourceCase{"NestedRoutineNil", "NoVisit", u"nil"},
+                    TSourceCase{"RoutineByName", "Handler", u"FOO"},
+                    TSourceCase{"RoutineInsideOneByAddress", "Inside", u"$4010A4"},
+                    TSourceCase{"RoutineInRecord", "Hooks", u"(Count: 1; OnStep: FOO)"},
+                    TSourceCase{
+                        "RoutineUnreadable", "Lost",
+                        u"The debugger cannot read the routine of this procedure (LONGINT)"},
                     TSourceCase{"GdbError", "Nope", u"E2003 Undeclared identifier: 'Nope'"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -310,6 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::pair{"UnclosedQuote", std::string("0x1 'abc")},
                     std::pair{"CodeWithoutDigits", std::string("'a'#")},
                     std::pair{"PointerSymbolUnclosed", std::string("0x10 <sym")},
+                    std::pair{"RoutineWithoutAddress", std::string("{procedure (LONGINT)}")},
                     std::pair{"MissingSeparator", std::string("{1 2}")},
                     std::pair{"TrailingText", std::string("'a' b")},
                     std::pair{"Empty", std::string()},

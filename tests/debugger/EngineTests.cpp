@@ -379,6 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
         TNestedCase{"{ IN INNER }", "Length(Name)", u"6"},
         TNestedCase{"{ IN INNER }", "Level", u"3"},
         TNestedCase{"{ IN INNER }", "Nope", u"E2003 Undeclared identifier: 'Nope'"},
+        // Outer(1)'s Visit holds Outer(0)'s Visited; gdb prints where it is kept.
+        TNestedCase{"{ IN INNER }", "Visit", u"Visited"},
         // Outer(0)'s Visited, called by Walk(0) (Total: Integer = 0) from Outer(1).
         TNestedCase{"{ IN VISITED }", "Step", u"0"},
         TNestedCase{"{ IN VISITED }", "Total", u"0.25"},
@@ -386,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
         TNestedCase{"{ IN VISITED }", "Depth", u"0"},
         TNestedCase{"{ IN VISITED }", "Name", u"'outer0'"},
         TNestedCase{"{ IN VISITED }", "Total,M", u"00 00 80 3E"},
-        TNestedCase{"{ IN VISITED }", "Level", u"3"}),
+        TNestedCase{"{ IN VISITED }", "Level", u"3"},
+        TNestedCase{"{ IN VISITED }", "Visit", u"nil"}),
     [](const auto& Info) {
         std::string N =
             std::string(Info.param.Stop).find("INNER") != std::string::npos ? "Inner_" : "Visited_";

@@ -272,14 +272,21 @@ std::vector<TStackFrame> TDebugSession::ListFrames(int From, int Count) {
         F.Level = std::atoi(Frame.Get("level").c_str());
         std::string Function = Frame.Get("func");
         F.File = Frame.Get("file");
-        // Free Pascal's main block is gdb's "main"; the IDE names it as the program, by
-        // its source, which for an executable is the main block's file.
-        std::string Main = FSource.empty() ? F.File : FSource;
-        if ((Function == "main" || Upper(Function) == "PASCALMAIN") && !Main.empty())
-            F.Routine = Spelled(std::filesystem::path(Main).stem().string());
-        else
-            F.Routine = Function.empty() ? std::string("??") : Spelled(Function);
         F.FullName = Frame.Get("fullname");
+        // Free Pascal's main block is gdb's "main"; the IDE names it as the program: by
+        // its source's program line, else by the source's file, which for an executable
+        // is the main block's.
+        std::string Main = !FSource.empty() ? FSource : !F.FullName.empty() ? F.FullName : F.File;
+        F.Main = (Function == "main" || Upper(Function) == "PASCALMAIN") && !Main.empty();
+        if (F.Main) {
+            ReadSource(Main);
+            auto Named = FProgramNames.find(Main);
+            F.Routine = Named != FProgramNames.end() && !Named->second.empty()
+                            ? Named->second
+                            : Spelled(std::filesystem::path(Main).stem().string());
+        } else {
+            F.Routine = Function.empty() ? std::string("??") : Spelled(Function);
+        }
         std::string Line = Frame.Get("line");
         F.Line = Line.empty() ? 0 : std::atoi(Line.c_str());
         R.push_back(std::move(F));

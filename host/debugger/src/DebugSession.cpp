@@ -115,6 +115,7 @@ void TDebugSession::ReadSource(const std::string& Path) {
     FNames.merge(SourceIdentifiers(S));
     FDeclarations.merge(SourceDeclarations(S));
     FDeclaredSpellings.merge(SourceDeclaredSpellings(S));
+    FProgramNames[Path] = ProgramName(S);
 }
 
 std::string TDebugSession::SourceLine(const std::string& Path, int Line) const {

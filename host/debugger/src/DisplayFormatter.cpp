@@ -164,6 +164,8 @@ public:
             return Pointer(N, Path);
         case TGdbValue::TKind::Aggregate:
             return Aggregate(N, Path);
+        case TGdbValue::TKind::Routine:
+            return Routine(N);
         case TGdbValue::TKind::Scalar:
             return Scalar(N.Scalar, Path, TopLevel);
         }
@@ -256,7 +258,47 @@ private:
         return R;
     }
 
+    // A routine value as the IDE shows a procedure: the routine's name, its address when
+    // no routine starts there, nil.
+    std::u16string Routine(const TGdbValue& N) {
+        std::optional<std::string> Code;
+        if (auto At = Unsigned(N.Scalar, 16); At && FSource != nullptr)
+            Code = FSource->CodeAddressAt(*At);
+        if (!Code)
+            throw EExpressionError(u"The debugger cannot read the routine of this " +
+                                   Wide(N.Routine));
+        std::string_view Text = *Code;
+        std::size_t Blank = Text.find(' ');
+        auto Address = Unsigned(Text.substr(0, Blank).substr(Text.starts_with("0x") ? 2 : 0), 16);
+        if (!Address)
+            throw EExpressionError(u"The debugger cannot read the routine of this " +
+                                   Wide(N.Routine));
+        if (*Address == 0)
+            return u"nil";
+        // "<VISITED>" names where a routine starts; "<VISITED+16>" is inside one.
+        if (Blank != std::string_view::npos && Text.substr(Blank).starts_with(" <") &&
+            Text.ends_with('>')) {
+            std::string Symbol(Text.substr(Blank + 2, Text.size() - Blank - 3));
+            if (!Symbol.empty() && IsIdentifierStart(Symbol[0]) &&
+                std::all_of(Symbol.begin(), Symbol.end(), IsIdentifierChar))
+                return Wide(NameOf(Symbol));
+        }
+        std::u16string R = u"$";
+        AppendHex(R, *Address);
+        return R;
+    }
+
+    // A nested routine's value, {Proc = ..., Self = PARENTFP}: its frame link is the
+    // compiler's, not the program's.
+    static bool IsNestedRoutine(const TGdbValue& N) {
+        return N.Items.size() == 2 && N.Items[0].Name == "Proc" && N.Items[1].Name == "Self" &&
+               N.Items[0].Value.Kind == TGdbValue::TKind::Routine &&
+               N.Items[0].Value.Routine.find("parentfp") != std::string::npos;
+    }
+
     std::u16string Aggregate(const TGdbValue& N, const std::string& Path) {
+        if (IsNestedRoutine(N))
+            return Routine(N.Items[0].Value);
         bool Record = !N.Items.empty() && !N.Items.front().Name.empty();
         // ,S: an array of characters reads as one string.
         if (FFormat.AsString && !Record && !N.Items.empty()) {

@@ -6,6 +6,7 @@
 #include <Rtl/SysUtils.h>
 
 #include <charconv>
+#include <cstdio>
 
 namespace Debugger {
 
@@ -608,6 +609,21 @@ std::optional<TGdbValue> TGdbExpressionScope::TextOf(const std::string& GdbExpre
 
 std::optional<std::string> TGdbExpressionScope::ElementsOf(const std::string& GdbExpression) {
     return Ask("lvx_elements", GdbExpression);
+}
+
+std::optional<std::string> TGdbExpressionScope::CodeAddressAt(std::uint64_t Address) {
+    // x/a names the routine by the debug information's name, as a frame does.
+    char Hex[32];
+    std::snprintf(Hex, sizeof Hex, "0x%llx", static_cast<unsigned long long>(Address));
+    TGdbAnswer A = FGdb("-interpreter-exec console " + QuoteMiCString(std::string("x/a ") + Hex));
+    // "0x7ffe1388:\t0x401210 <VISITED>\n"; the place may carry a symbol of its own.
+    std::size_t Tab = A.Console.find(":\t");
+    if (A.Failed() || Tab == std::string::npos)
+        return std::nullopt;
+    std::string Code = A.Console.substr(Tab + 2);
+    while (!Code.empty() && (Code.back() == '\n' || Code.back() == ' '))
+        Code.pop_back();
+    return Code;
 }
 
 std::vector<std::string> TGdbExpressionScope::MembersWith(const std::string& Member) {

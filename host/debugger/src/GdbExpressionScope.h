@@ -57,6 +57,7 @@ public:
     std::string ValueOf(const std::string& GdbExpression) override;
     std::optional<TGdbValue> TextOf(const std::string& GdbExpression) override;
     std::optional<std::string> ElementsOf(const std::string& GdbExpression) override;
+    std::optional<std::string> CodeAddressAt(std::uint64_t Address) override;
     std::vector<std::string> MembersWith(const std::string& Member) override;
     // Whether gdb answers the helpers; known once one was asked.
     bool HasPython() const { return !FNoPython; }

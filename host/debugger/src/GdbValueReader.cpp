@@ -23,6 +23,8 @@ public:
 
     // Nothing for a text that is not gdb's notation.
     std::optional<TGdbValue> Value() {
+        if (LooksAt("{procedure ") || LooksAt("{function "))
+            return Routine();
         if (Peek() == '{')
             return Aggregate();
         std::size_t Start = FPos;
@@ -126,6 +128,22 @@ private:
             N.Truncated = true;
             FPos += 3;
         }
+        return N;
+    }
+
+    // "{procedure (LONGINT)} 0x4a1230 <U_$P$P_$$_A>": the type, then where the value is.
+    std::optional<TGdbValue> Routine() {
+        std::size_t Close = FText.find('}', FPos);
+        if (Close == std::string_view::npos || FText.substr(Close + 1, 3) != " 0x")
+            return std::nullopt;
+        TGdbValue N;
+        N.Kind = TGdbValue::TKind::Routine;
+        N.Routine = std::string(FText.substr(FPos + 1, Close - FPos - 1));
+        FPos = Close + 2;
+        auto At = Value();
+        if (!At || At->Kind != TGdbValue::TKind::Pointer)
+            return std::nullopt;
+        N.Scalar = std::move(At->Scalar);
         return N;
     }
 

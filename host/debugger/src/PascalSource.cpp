@@ -146,6 +146,19 @@ std::map<std::string, std::string> SourceDeclaredSpellings(std::string_view Sour
     return R;
 }
 
+std::string ProgramName(std::string_view Source) {
+    std::vector<std::string_view> First;
+    ForEachSourceToken(Source, [&](std::string_view Token) {
+        if (First.size() < 3)
+            First.push_back(Token);
+    });
+    // PROGRAM NAME ; or PROGRAM NAME (INPUT, OUTPUT);
+    if (First.size() < 3 || UpperCaseIdentifier(First[0]) != "PROGRAM" ||
+        !IsIdentifierStart(First[1][0]) || (First[2] != ";" && First[2] != "("))
+        return {};
+    return std::string(First[1]);
+}
+
 std::string DeclaredTypeOf(const std::map<std::string, std::string>& Declarations,
                            std::string_view Expression) {
     // Only a plain name or field path: an element's type is not declared by a name.

@@ -17,6 +17,7 @@ struct TStackFrame {
     std::string File;     // as the debug information names it; empty without line information
     std::string FullName; // its path
     int Line = 0;
+    bool Main = false; // the program's main block
 };
 
 struct TVariable {

@@ -216,6 +216,7 @@ private:
     std::map<std::string, std::string> FNames;        // identifiers as the source writes them
     std::map<std::string, std::string> FDeclarations; // declared types
     std::map<std::string, std::string> FDeclaredSpellings; // the same, as written
+    std::map<std::string, std::string> FProgramNames; // by source path: its program line's name
     std::map<std::string, std::vector<std::string>> FSourceLines;
     bool FScopeHelpers = false; // gdb has the expression scope's helpers
     bool FQuestionFile = false; // and knows where EvaluateAll writes its questions

@@ -2,9 +2,10 @@
 // The IDE debugger's display of a value, made from what gdb prints for it: strings in
 // source notation, floats as the shortest decimal with the regional separator,
 // True/False, enumerations by name, nil or $HEX pointers, records (F: v; ...), arrays
-// (v, ...), Currency with its decimals and sets by their members wherever they are, as
-// the display modifiers ask. GdbValueToDisplay is a pure function; ValueToDisplay asks
-// what gdb's text does not tell through a seam that tests answer without gdb.
+// (v, ...), Currency with its decimals, sets by their members and routine values by the
+// routine's name wherever they are, as the display modifiers ask. GdbValueToDisplay is a pure
+// function; ValueToDisplay asks what gdb's text does not tell through a seam that tests answer
+// without gdb.
 
 #include <Debugger/DisplayModifiers.h>
 #include <Debugger/GdbValueReader.h>
@@ -65,6 +66,9 @@ public:
     virtual std::optional<std::string> ElementsOf(const std::string& Expression) = 0;
     // The members of the enumeration that Member belongs to, in order.
     virtual std::vector<std::string> MembersWith(const std::string& Member) = 0;
+    // gdb's text of the code address stored at Address, with the symbol it names:
+    // "0x401210 <VISITED>"; nothing when the memory cannot be read.
+    virtual std::optional<std::string> CodeAddressAt(std::uint64_t Address) = 0;
 };
 
 // The display of the value of gdb expression Expression, each part of it by its type:

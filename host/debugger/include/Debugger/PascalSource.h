@@ -34,6 +34,9 @@ std::map<std::string, std::string> SourceDeclarations(std::string_view Source);
 // display: "set of TColor", "array[0..2] of Integer", "TPoint3", blanks between words
 // made one; an inline record, object or class by its first word.
 std::map<std::string, std::string> SourceDeclaredSpellings(std::string_view Source);
+// The name of a program's "program NAME;" line as written, or empty when Source has none
+// (a unit, or a program without the line).
+std::string ProgramName(std::string_view Source);
 // The declared type of the variable or field that Expression ends in, or empty.
 std::string DeclaredTypeOf(const std::map<std::string, std::string>& Declarations,
                            std::string_view Expression);
