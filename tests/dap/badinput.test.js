@@ -126,3 +126,13 @@ test('closing the input while a program is stopped ends gdb and the program', as
     assert.deepEqual(fs.readdirSync(tmp), []);
     fs.rmSync(tmp, { recursive: true, force: true });
 });
+
+test('an answer bound that is no number of milliseconds is a usage error', () => {
+    for (const bound of ['soon', '0', '3600001', '']) {
+        const r = cp.spawnSync(ADAPTER, [], { env: { ...process.env, LUMIVEX_ANSWER_BOUND: bound },
+                                              input: '', timeout: 10000 });
+        assert.equal(r.status, 2, bound);
+        assert.match(r.stderr.toString(),
+                     new RegExp(`^lumivex-dap: LUMIVEX_ANSWER_BOUND must be a number of milliseconds from 1 to 3600000, got '${bound}'\n`));
+    }
+});
