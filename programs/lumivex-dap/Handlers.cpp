@@ -232,7 +232,11 @@ TJson Evaluate(TAdapter& A, const TArguments& Args) {
     } else if (Context == "hover" || Context == "variables" || Context == "clipboard") {
         if (!Live)
             throw EArgumentError("evaluate: the program is not stopped");
-        if (HasModifier(Expression)) {
+        if (Context == "clipboard") {
+            // A copy is the whole value, past the print limit the other contexts keep.
+            Text = S->Evaluate(Wide(Expression), Debugger::TEvaluationPurpose::Watch,
+                               Debugger::TDebugSession::TExtent::Whole);
+        } else if (HasModifier(Expression)) {
             Text = S->Evaluate(Wide(Expression));
         } else {
             Parts = S->Inspect(Expression, Expression);

@@ -82,6 +82,14 @@ test('the entry, steps into and out of a routine, and the values of every kind',
                      '$FFFFFFF9');
         assert.equal((await s.evaluate('Letter,D', 'repl')).result, '90');
         assert.equal((await s.evaluate('When,T', 'repl')).result, '1/1/2008 6:00:00 PM');
+    });
+
+    await t.test('clipboard copies a text past the print limit whole; hover keeps the limit', async () => {
+        let text = '';
+        for (let k = 1; k <= 5000; ++k)
+            text += String.fromCharCode(97 + k % 26);
+        assert.equal((await s.evaluate('LongText', 'clipboard')).result, `'${text}'`);
+        assert.equal((await s.evaluate('LongText', 'hover')).result, `'${text.slice(0, 4096)}'...`);
         await s.finish();
     });
 });

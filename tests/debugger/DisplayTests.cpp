@@ -347,6 +347,29 @@ INSTANTIATE_TEST_SUITE_P(
                     std::pair{"TooDeep", std::string(100'000, '{') + std::string(100'000, '}')}),
     [](const auto& Info) { return std::string(Info.param.first); });
 
+// A value wanted whole is an error where gdb cut it, never the part that came.
+class WholeValue : public testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(WholeValue, CutIsAnError) {
+    TDisplayContext Context;
+    Context.Whole = true;
+    EXPECT_EQ(GdbValueToDisplay(GetParam().second, "E", Context), WholeValueTooLongDisplay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cut, WholeValue,
+                         testing::Values(std::pair{"Text", "'abc'..."},
+                                         std::pair{"Array", "{1, 2...}"},
+                                         std::pair{"TextInRecord", "{S = 'abc'..., N = 1}"},
+                                         std::pair{"CharsAsString", "{97 'a', 98 'b'...}"}),
+                         [](const auto& Info) { return std::string(Info.param.first); });
+
+TEST(WholeValue, UncutComesAsItIs) {
+    TDisplayContext Context;
+    Context.Whole = true;
+    EXPECT_EQ(GdbValueToDisplay("{1, 2}", "E", Context), u"(1, 2)");
+    EXPECT_EQ(GdbValueToDisplay("'abc'", "E", Context), u"'abc'");
+}
+
 struct TErrorCase {
     const char* Name;
     const char* Gdb;

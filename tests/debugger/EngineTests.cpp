@@ -188,6 +188,35 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"Overlong", u"#$C0#$AF#$ED#$A0#$80#$F4#$90#$80#$80'x'"}),
     [](const auto& Info) { return AsTestName(Info.param.first); });
 
+// Copied whole, a value goes past gdb's print limit; the next evaluation is cut again.
+class TypesProgramWhole : public TStoppedProgram<TypesProgramWhole> {
+public:
+    static constexpr const char* Source = "Types.pas";
+};
+
+const std::u16string LongTextWhole = [] {
+    std::u16string R = u"'";
+    for (int K = 1; K <= 5000; ++K)
+        R += static_cast<char16_t>(u'a' + K % 26);
+    return R + u"'";
+}();
+const std::u16string LongerWhole =
+    TenDigits(4097, 4096).substr(0, LongerDisplay.size() - 4) + u", 9)";
+
+TEST_P(TypesProgramWhole, PastThePrintLimit) {
+    const std::u16string Expression = Rtl::Utf8ToUtf16(GetParam().first);
+    EXPECT_EQ(
+        Session->Evaluate(Expression, TEvaluationPurpose::Watch, TDebugSession::TExtent::Whole),
+        GetParam().second);
+    EXPECT_NE(Session->Evaluate(Expression), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, TypesProgramWhole,
+                         testing::Values(std::pair{"LongText", LongTextWhole.c_str()},
+                                         std::pair{"LongerDyn", LongerWhole.c_str()},
+                                         std::pair{"Longer", LongerWhole.c_str()}),
+                         [](const auto& Info) { return std::string(Info.param.first); });
+
 // A value's parts as a variables view pages them: an array counted by its bounds or
 // its stored length, past gdb's print limit, its last element reached; the type as
 // the source declares it beside its first word.

@@ -396,15 +396,69 @@ std::string TDebugSession::Describe() const {
     return "stopped" + At;
 }
 
-std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluationPurpose Purpose) {
+namespace {
+
+// gdb's settings for a whole value while it lives, and what they were once it ends.
+class TWholeValueSettings {
+public:
+    explicit TWholeValueSettings(TGdbSession& Gdb) : FGdb(Gdb) {
+        try {
+            // A value of WholeValueLimit wide characters, or of as many small elements, fits.
+            Set("print elements", std::to_string(WholeValueLimit), FElements);
+            Set("max-value-size", std::to_string(WholeValueLimit * 4), FValueSize);
+        } catch (...) {
+            Restore();
+            throw;
+        }
+    }
+    ~TWholeValueSettings() { Restore(); }
+    TWholeValueSettings(const TWholeValueSettings&) = delete;
+    TWholeValueSettings& operator=(const TWholeValueSettings&) = delete;
+
+private:
+    void Set(const std::string& Name, const std::string& Value, std::string& Was) {
+        TGdbAnswer Shown = FGdb.Command("-gdb-show " + Name);
+        if (Shown.Failed())
+            throw EDebuggerError("gdb cannot show " + Name + ": " + Shown.Error());
+        std::string Old = Shown.Result.Results.Get("value");
+        TGdbAnswer A = FGdb.Command("-gdb-set " + Name + " " + Value);
+        if (A.Failed())
+            throw EDebuggerError("gdb refused '" + Name + " " + Value + "': " + A.Error());
+        Was = Old;
+    }
+
+    void Restore() noexcept {
+        // A gdb lost meanwhile has no settings left to restore, and the loss is the
+        // evaluation's to report.
+        try {
+            for (const auto& [Name, Was] :
+                 {std::pair{"print elements", FElements}, std::pair{"max-value-size", FValueSize}})
+                if (!Was.empty())
+                    FGdb.Command(std::string("-gdb-set ") + Name + " " + Was);
+        } catch (const std::exception&) {
+        }
+    }
+
+    TGdbSession& FGdb; // the session's, which outlives one evaluation
+    std::string FElements;
+    std::string FValueSize;
+};
+
+} // namespace
+
+std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluationPurpose Purpose,
+                                       TExtent Extent) {
     if (!FGdb)
         return std::u16string(NoProcessDisplay);
-    return Evaluate(Expression, Purpose,
-                    [this](const std::string& Command) { return FGdb->Command(Command); });
+    auto Gdb = [this](const std::string& Command) { return FGdb->Command(Command); };
+    if (Extent == TExtent::Display || !FGdb->ProgramRunning())
+        return Evaluate(Expression, Purpose, Gdb);
+    TWholeValueSettings Settings(*FGdb);
+    return Evaluate(Expression, Purpose, Gdb, true);
 }
 
 std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluationPurpose Purpose,
-                                       const TGdbCommand& Gdb) {
+                                       const TGdbCommand& Gdb, bool Whole) {
     auto [Name, Modifier] = SplitDisplayModifier(Expression);
     if (!FGdb || !FGdb->ProgramRunning())
         return std::u16string(NoProcessDisplay);
@@ -422,6 +476,7 @@ std::u16string TDebugSession::Evaluate(std::u16string_view Expression, TEvaluati
     TDisplayContext Context;
     Context.DecimalSeparator = Rtl::FormatSettings().DecimalSeparator;
     Context.Names = &FNames;
+    Context.Whole = Whole;
     // Types as the frame sees them come from gdb; only a gdb without Python leaves the
     // display to the declarations.
     Context.TypeOf = [&](const std::string& Path) {

@@ -156,7 +156,7 @@ public:
         switch (N.Kind) {
         case TGdbValue::TKind::Text: {
             std::u16string R = QuoteNotationChars(Chars(N, Path));
-            return N.Truncated ? R + u"..." : R;
+            return R + Cut(N, u"...");
         }
         case TGdbValue::TKind::Char:
             return Character(N, Path);
@@ -309,7 +309,7 @@ private:
                 Codes.insert(Codes.end(), Item.Codes.begin(), Item.Codes.end());
             }
             if (AllChars)
-                return QuoteNotationChars(Decode(Codes)) + (N.Truncated ? u"..." : u"");
+                return QuoteNotationChars(Decode(Codes)) + Cut(N, u"...");
         }
         // Every element has the type of the first: its path has the array's first index.
         std::string ElementPath = Record || Path.empty() ? std::string() : ElementOf(Path);
@@ -326,7 +326,16 @@ private:
             R += Node(Item, ItemPath, false);
             ++Index;
         }
-        return R + (N.Truncated ? u"...)" : u")");
+        return R + Cut(N, u"...") + u")";
+    }
+
+    // What marks a value that gdb cut short; a whole value may not be.
+    std::u16string Cut(const TGdbValue& N, std::u16string_view Mark) const {
+        if (!N.Truncated)
+            return {};
+        if (FContext.Whole)
+            throw EExpressionError(std::u16string(WholeValueTooLongDisplay));
+        return std::u16string(Mark);
     }
 
     std::string ElementOf(const std::string& Path) {

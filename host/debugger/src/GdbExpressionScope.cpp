@@ -5,6 +5,7 @@
 
 #include <Rtl/SysUtils.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -225,13 +226,18 @@ def _lvx_before(e):
 def lvx_before(h):
     _lvx_run(_lvx_before, h)
 
+# As many characters or elements as gdb prints, which a whole value's evaluation raises.
+def _lvx_limit():
+    n = gdb.parameter('print elements')
+    return (1 << 62) if n is None else n
+
 def _lvx_chars(e):
     v = gdb.parse_and_eval(e)
     a, length = _lvx_counted(v)
     if length is None:
         return '0\t1\t'
     size = v.type.strip_typedefs().target().sizeof
-    count = max(0, min(length, 4096))
+    count = max(0, min(length, _lvx_limit()))
     data = gdb.selected_inferior().read_memory(a, count * size).tobytes() if count > 0 else b''
     return '%d\t%d\t%s' % (length, size, data.hex())
 
@@ -243,7 +249,7 @@ def _lvx_elements(e):
     high = _lvx_counted(v)[1]
     if high is None:
         return '{}'
-    count = max(0, min(high + 1, 4096))
+    count = max(0, min(high + 1, _lvx_limit()))
     if count == 0:
         return '{}'
     element = v.type.strip_typedefs().target().strip_typedefs().target()
@@ -595,7 +601,6 @@ std::optional<TGdbValue> TGdbExpressionScope::TextOf(const std::string& GdbExpre
     // a wide string's units, its codes beyond ASCII marked as no bytes of UTF-8.
     TGdbValue R;
     R.Kind = TGdbValue::TKind::Text;
-    R.Truncated = Length > 4096;
     std::size_t Step = static_cast<std::size_t>(Size) * 2;
     for (std::size_t I = 0; Step > 0 && I + Step <= Hex.size(); I += Step) {
         std::uint32_t Code = 0;
@@ -604,6 +609,8 @@ std::optional<TGdbValue> TGdbExpressionScope::TextOf(const std::string& GdbExpre
                                                             HexDigitValue(Hex[I + B - 1]));
         R.Codes.push_back(Size == 1 || Code < 0x80 ? Code : Code | TGdbValue::WideCode);
     }
+    // The helper reads no more than gdb's print elements.
+    R.Truncated = static_cast<std::size_t>(std::max<std::int64_t>(Length, 0)) > R.Codes.size();
     return R;
 }
 

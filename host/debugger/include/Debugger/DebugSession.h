@@ -82,8 +82,13 @@ public:
     // The value of an expression with an optional trailing modifier group, in the IDE's
     // notation; an error as the IDE shows it. Never raises for a bad expression. A watch
     // never changes the program; the Evaluate/Modify dialog may assign and call.
+    // Extent Whole lifts gdb's print elements for this evaluation alone: a text or array
+    // comes whole up to WholeValueLimit characters or elements, and beyond it the value
+    // is WholeValueTooLongDisplay, never a shorter one.
+    enum class TExtent { Display, Whole };
     std::u16string Evaluate(std::u16string_view Expression,
-                            TEvaluationPurpose Purpose = TEvaluationPurpose::Watch);
+                            TEvaluationPurpose Purpose = TEvaluationPurpose::Watch,
+                            TExtent Extent = TExtent::Display);
     // What Evaluate gives for each expression, in order, as if they were evaluated one
     // after the other; the questions of watches go to gdb together, a round for each
     // step of the evaluations, so a stop costs a few round trips however many watches.
@@ -194,7 +199,7 @@ private:
     TVariable Describe(const std::string& Name, const std::string& Expression);
     // Evaluate, asking gdb through Gdb.
     std::u16string Evaluate(std::u16string_view Expression, TEvaluationPurpose Purpose,
-                            const TGdbCommand& Gdb);
+                            const TGdbCommand& Gdb, bool Whole = false);
 
     std::unique_ptr<TBuildFolder> FFolder; // the build
     std::string FProgram;

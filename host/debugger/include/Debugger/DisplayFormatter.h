@@ -38,7 +38,16 @@ struct TDisplayContext {
     // one as the bits it is stored in (-7 is $F9 in a ShortInt, $FFFFFFFFFFFFFFF9 in an
     // Int64); without it, and in records and arrays, as 32 bits or, below -2^31, 64.
     int IntegerSize = 0;
+    // The value whole, for a copy: a text or array that gdb cut is an error
+    // (WholeValueTooLongDisplay), never a shorter value.
+    bool Whole = false;
 };
+
+// How many characters or elements a whole value has at most: far beyond what a person
+// copies, short of what would exhaust the debugger.
+inline constexpr std::size_t WholeValueLimit = std::size_t(64) << 20;
+inline constexpr std::u16string_view WholeValueTooLongDisplay =
+    u"The value is too long to copy whole: more than 67108864 characters or elements";
 
 // gdb's text of Expression's value in the IDE's notation. A text that is not one of
 // gdb's value shapes is returned as it is.
