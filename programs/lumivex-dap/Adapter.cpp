@@ -202,6 +202,9 @@ void TAdapter::Launch(const TLaunchArguments& L) {
     }
     FHost = std::move(Host);
     FLaunch = L;
+    // A build's warnings and notes, as the IDE's message view shows them after a build.
+    if (const auto* S = Session(); S != nullptr && !S->BuildMessages().empty())
+        Console(S->BuildMessages());
     SetExceptionFilters(FExceptionFilters);
     for (auto& [Path, List] : FBreakpoints)
         for (auto& P : List) {

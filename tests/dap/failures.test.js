@@ -27,6 +27,14 @@ test('a program that does not build fails the launch with the compiler\'s lines'
     await s.finish();
 });
 
+test('a program that builds with a warning says it on the console at launch', async t => {
+    const s = await session(t, 'failures-warning');
+    await s.dc.launchRequest({ program: program('Warns.pas') });
+    assert.match(s.output.console,
+                 /Warns\.pas:9: Warning: Local variable "Unset" does not seem to be initialized\n/);
+    await s.finish();
+});
+
 test('a launch of what is not there says why', async t => {
     const s = await session(t, 'failures-launch');
     await assert.rejects(s.dc.launchRequest({ program: '/nonexistent/Missing.pas' }),

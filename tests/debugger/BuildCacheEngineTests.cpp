@@ -197,6 +197,20 @@ TEST_F(BuildCache, SecondStartWithoutTheCompiler) {
     ASSERT_EQ(Entries().size(), 1U);
 }
 
+// The compiler's warnings are the build's, also when the cache gives it.
+TEST_F(BuildCache, WarningsKeptWithTheEntry) {
+    WriteFile(Src / "Warns.pas", "program Warns;\nprocedure Show;\nvar\n  Unset: Integer;\n"
+                                 "begin\n  WriteLn(Unset);\nend;\nbegin\n  Show;\nend.\n");
+    TCachedBuild First = Build("Warns.pas");
+    EXPECT_FALSE(First.FromCache);
+    EXPECT_EQ(First.Messages,
+              "Warns.pas:6: Warning: Local variable \"Unset\" does not seem to be initialized\n");
+    TCachedBuild Again = Build("Warns.pas");
+    EXPECT_TRUE(Again.FromCache);
+    EXPECT_EQ(Again.Messages, First.Messages);
+    EXPECT_EQ(Build().Messages, "");
+}
+
 // In is the folder of the sources (src), the home (home), working (work) and
 // configuration (cfg) folders.
 struct TChange {
@@ -347,25 +361,25 @@ TEST_P(DamagedEntry, IsRebuilt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, DamagedEntry,
-    testing::Values(TDamage{"ProgramCutShort",
-                            [](const fs::path& E) {
-                                fs::resize_file(E / "program", fs::file_size(E / "program") / 2);
-                            }},
-                    TDamage{"ProgramAltered",
-                            [](const fs::path& E) {
-                                std::fstream F(E / "program",
-                                               std::ios::in | std::ios::out | std::ios::binary);
-                                F.seekp(
-                                    static_cast<std::streamoff>(fs::file_size(E / "program") / 2));
-                                F.put('\x5a');
-                            }},
-                    TDamage{"ProgramMissing", [](const fs::path& E) { fs::remove(E / "program"); }},
-                    TDamage{"ManifestCutShort",
-                            [](const fs::path& E) {
-                                fs::resize_file(E / "manifest", fs::file_size(E / "manifest") / 2);
-                            }},
-                    TDamage{"ManifestOfAnotherFormat",
-                            [](const fs::path& E) { WriteFile(E / "manifest", "ccache 4\n"); }}),
+    testing::Values(
+        TDamage{"ProgramCutShort",
+                [](const fs::path& E) {
+                    fs::resize_file(E / "program", fs::file_size(E / "program") / 2);
+                }},
+        TDamage{"ProgramAltered",
+                [](const fs::path& E) {
+                    std::fstream F(E / "program", std::ios::in | std::ios::out | std::ios::binary);
+                    F.seekp(static_cast<std::streamoff>(fs::file_size(E / "program") / 2));
+                    F.put('\x5a');
+                }},
+        TDamage{"ProgramMissing", [](const fs::path& E) { fs::remove(E / "program"); }},
+        TDamage{"ManifestCutShort",
+                [](const fs::path& E) {
+                    fs::resize_file(E / "manifest", fs::file_size(E / "manifest") / 2);
+                }},
+        TDamage{"MessagesMissing", [](const fs::path& E) { fs::remove(E / "messages"); }},
+        TDamage{"ManifestOfAnotherFormat",
+                [](const fs::path& E) { WriteFile(E / "manifest", "ccache 4\n"); }}),
     [](const auto& Info) { return Info.param.Name; });
 
 // A writer that died leaves its private folder, which no reader takes for an entry;

@@ -253,6 +253,7 @@ struct TManifest {
 
 const fs::path ManifestName = "manifest";
 const fs::path ProgramName = "program";
+const fs::path MessagesName = "messages"; // the compiler's warnings and notes
 
 bool IsEntryName(const std::string& Name) {
     return Name.size() == 2 * KeyDigits + 1 && Name[KeyDigits] == '-' &&
@@ -344,12 +345,13 @@ std::optional<fs::path> Find(const fs::path& Folder, const std::string& Key) {
     return std::nullopt;
 }
 
-// Makes Writer (a finished build of Program, which read Inputs, started at Start) an
-// entry of Key. Nothing is kept when an input cannot be read or changed around the
+// Makes Writer (a finished build of Program, which read Inputs, said Messages, started at
+// Start) an entry of Key. Nothing is kept when an input cannot be read or changed around the
 // build's time, when a source inserts what holds only at that time ({$I %DATE%}), or
 // when another writer put the same entry in first.
 std::optional<fs::path> Store(TBuildFolder& Writer, const fs::path& Program, const std::string& Key,
-                              const TBuildInputs& Inputs, TNanos Start) {
+                              const TBuildInputs& Inputs, const std::string& Messages,
+                              TNanos Start) {
     TManifest M;
     std::set<std::string> Variables;
     for (const auto& P : Inputs.Read) {
@@ -380,7 +382,8 @@ std::optional<fs::path> Store(TBuildFolder& Writer, const fs::path& Program, con
         if (!OneLine(E))
             return std::nullopt;
     std::error_code Ec;
-    // The entry holds the program alone: units, objects and the link script go.
+    // The entry holds the program and its messages alone: units, objects and the link
+    // script go.
     for (fs::directory_iterator It(Writer.Path(), Ec), End; !Ec && It != End; It.increment(Ec))
         if (It->path() != Program)
             fs::remove(It->path(), Ec);
@@ -390,6 +393,13 @@ std::optional<fs::path> Store(TBuildFolder& Writer, const fs::path& Program, con
     std::optional<THashedFile> Built = HashFile(Writer.Path() / ProgramName);
     if (!Built)
         return std::nullopt;
+    {
+        std::ofstream Out(Writer.Path() / MessagesName, std::ios::binary | std::ios::trunc);
+        Out << Messages;
+        Out.close();
+        if (!Out)
+            return std::nullopt;
+    }
     M.ProgramSize = Built->Print.Size;
     M.ProgramDigest = Built->Digest;
     {
@@ -475,7 +485,7 @@ TCachedBuild BuildThroughCache(const fs::path& Source, const fs::path& Folder,
                                std::chrono::milliseconds Bound) {
     TCachedBuild R;
     auto Plain = [&] {
-        R.Program = BuildPascalProgram(Source, Folder, CompilerPath, Bound);
+        R.Program = BuildPascalProgram(Source, Folder, CompilerPath, Bound, nullptr, &R.Messages);
         return R;
     };
     if (Cache.Folder.empty())
@@ -492,11 +502,16 @@ TCachedBuild BuildThroughCache(const fs::path& Source, const fs::path& Folder,
     fs::path Program = Folder / Source.stem();
     try {
         if (std::optional<fs::path> Entry = Find(Cache.Folder, Key)) {
-            if (Place(*Entry / ProgramName, Program)) {
+            // An entry from before the messages were kept cannot say them: built anew.
+            std::optional<std::string> Messages = ReadWhole(*Entry / MessagesName);
+            if (!Messages)
+                Discard(*Entry);
+            else if (Place(*Entry / ProgramName, Program)) {
                 // Its last use, which trimming goes by.
                 ::utimensat(AT_FDCWD, (*Entry / ManifestName).c_str(), nullptr, 0);
                 R.Program = Program;
                 R.FromCache = true;
+                R.Messages = std::move(*Messages);
                 return R;
             }
         }
@@ -511,12 +526,13 @@ TCachedBuild BuildThroughCache(const fs::path& Source, const fs::path& Folder,
     }
     TNanos Start = Now();
     TBuildInputs Inputs;
-    fs::path Built = BuildPascalProgram(Source, Writer->Path(), CompilerPath, Bound, &Inputs);
+    fs::path Built =
+        BuildPascalProgram(Source, Writer->Path(), CompilerPath, Bound, &Inputs, &R.Messages);
     if (!Place(Built, Program))
         return Plain();
     R.Program = Program;
     try {
-        if (std::optional<fs::path> Entry = Store(*Writer, Built, Key, Inputs, Start))
+        if (std::optional<fs::path> Entry = Store(*Writer, Built, Key, Inputs, R.Messages, Start))
             Trim(Cache, *Entry);
     } catch (const std::exception&) {
         // Not kept; the session has its program.

@@ -66,6 +66,7 @@ TDebugSession::TDebugSession(const TDebugOptions& Options, const std::string& Pr
         std::rethrow_exception(GdbFailed);
     FProgram = Built.Program.string();
     FFromCache = Built.FromCache;
+    FBuildMessages = std::move(Built.Messages);
     FSource = std::filesystem::absolute(Path).string();
     ReadSource(FSource);
     TGdbAnswer Loaded = FGdb->Command("-file-exec-and-symbols " + QuoteMiCString(FProgram));

@@ -3,11 +3,13 @@
 
 #include "DirectoryEntries.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <system_error>
 #include <unistd.h>
 
@@ -77,10 +79,41 @@ const std::vector<std::string>& PascalBuildOptions() {
     return Options;
 }
 
+namespace {
+
+// The compiler's own FILE(LINE,COL) Kind messages in Output, as FILE:LINE: text lines;
+// its summary and its driver's lines say nothing more.
+std::string CompilerMessages(const std::string& Output,
+                             std::initializer_list<std::string_view> Kinds) {
+    std::string Messages;
+    std::size_t At = 0;
+    while (At < Output.size()) {
+        std::size_t End = Output.find('\n', At);
+        std::string Line = Output.substr(At, End == std::string::npos ? End : End - At);
+        At = End == std::string::npos ? Output.size() : End + 1;
+        std::size_t Open = Line.find('(');
+        std::size_t Close = Open == std::string::npos ? Open : Line.find(") ", Open);
+        if (Close == std::string::npos)
+            continue;
+        std::string Text = Line.substr(Close + 2);
+        bool Wanted = std::any_of(Kinds.begin(), Kinds.end(),
+                                  [&](std::string_view K) { return Text.starts_with(K); });
+        if (!Wanted || Text.find("errors compiling module") != std::string::npos)
+            continue;
+        std::string Place = Line.substr(Open + 1, Close - Open - 1);
+        Messages +=
+            Line.substr(0, Open) + ":" + Place.substr(0, Place.find(',')) + ": " + Text + "\n";
+    }
+    return Messages;
+}
+
+} // namespace
+
 std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
                                          const std::filesystem::path& Folder,
                                          const std::string& CompilerPath,
-                                         std::chrono::milliseconds Bound, TBuildInputs* Inputs) {
+                                         std::chrono::milliseconds Bound, TBuildInputs* Inputs,
+                                         std::string* Messages) {
     std::error_code Ec;
     if (!std::filesystem::is_regular_file(Source, Ec))
         throw ECompileError(std::string("cannot compile ") + Source.string() + ": no such file");
@@ -120,32 +153,15 @@ std::filesystem::path BuildPascalProgram(const std::filesystem::path& Source,
     if (Inputs != nullptr)
         *Inputs = TakeBuildInputs(Output, Folder);
     if (Status != 0 || !std::filesystem::exists(Program, Ec)) {
-        // The compiler's own FILE(LINE,COL) Error|Fatal: messages, as FILE:LINE: text;
-        // its summary and its driver's lines say nothing more.
-        std::string Messages;
-        std::size_t At = 0;
-        while (At < Output.size()) {
-            std::size_t End = Output.find('\n', At);
-            std::string Line = Output.substr(At, End == std::string::npos ? End : End - At);
-            At = End == std::string::npos ? Output.size() : End + 1;
-            std::size_t Open = Line.find('(');
-            std::size_t Close = Open == std::string::npos ? Open : Line.find(") ", Open);
-            if (Close == std::string::npos)
-                continue;
-            std::string Text = Line.substr(Close + 2);
-            if (!(Text.starts_with("Error: ") || Text.starts_with("Fatal: ")) ||
-                Text.find("errors compiling module") != std::string::npos)
-                continue;
-            std::string Place = Line.substr(Open + 1, Close - Open - 1);
-            Messages +=
-                Line.substr(0, Open) + ":" + Place.substr(0, Place.find(',')) + ": " + Text + "\n";
-        }
-        if (Messages.empty())
-            Messages = Output;
-        while (!Messages.empty() && Messages.back() == '\n')
-            Messages.pop_back();
-        throw ECompileError(Source.filename().string() + " does not compile:\n" + Messages);
+        std::string Errors = CompilerMessages(Output, {"Error: ", "Fatal: "});
+        if (Errors.empty())
+            Errors = Output;
+        while (!Errors.empty() && Errors.back() == '\n')
+            Errors.pop_back();
+        throw ECompileError(Source.filename().string() + " does not compile:\n" + Errors);
     }
+    if (Messages != nullptr)
+        *Messages = CompilerMessages(Output, {"Warning: ", "Note: ", "Hint: "});
     return Program;
 }
 

@@ -37,6 +37,7 @@ std::filesystem::path DefaultBuildCacheFolder();
 struct TCachedBuild {
     std::filesystem::path Program; // in the session's folder
     bool FromCache = false;        // true when no compiler ran
+    std::string Messages;          // the compiler's warnings and notes, kept with the entry
 };
 
 // The program of Source, placed in Folder: the cache's when it holds a build of the same

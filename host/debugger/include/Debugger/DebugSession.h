@@ -107,6 +107,9 @@ public:
 
     // True when the program came from the cache, without a compiler.
     bool ProgramFromCache() const { return FFromCache; }
+    // The compiler's warnings and notes of the program's build, a "FILE:LINE: text" line
+    // each, the same when it came from the cache; empty for an executable.
+    const std::string& BuildMessages() const { return FBuildMessages; }
     // The session's own folder: the build when it was not cached, and the files through
     // which the watches of a stop are asked together.
     const std::filesystem::path& Folder() const { return FFolder->Path(); }
@@ -205,6 +208,7 @@ private:
     std::string FProgram;
     std::string FSource; // the program's main source, when built from one
     bool FFromCache = false;
+    std::string FBuildMessages;
     std::unique_ptr<TProgramTerminal> FTerminal; // outlives gdb's session, which uses it
     std::unique_ptr<TGdbSession> FGdb;
     std::optional<std::chrono::milliseconds> FPauseAfter;

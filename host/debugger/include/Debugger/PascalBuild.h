@@ -62,12 +62,13 @@ struct TBuildInputs {
 // when the compiler reports errors, has not ended within Bound or writes more than
 // 16 MiB (it is ended then), EChildProcessError when it cannot be started or how it
 // ended cannot be learnt. With Inputs, the compiler also reports the files it used,
-// into Inputs.
+// into Inputs. With Messages, the compiler's warnings and notes of a build that
+// succeeded, a "FILE:LINE: Warning: text" line each, go into Messages.
 std::filesystem::path
 BuildPascalProgram(const std::filesystem::path& Source, const std::filesystem::path& Folder,
                    const std::string& CompilerPath = "fpc",
                    std::chrono::milliseconds Bound = std::chrono::seconds(120),
-                   TBuildInputs* Inputs = nullptr);
+                   TBuildInputs* Inputs = nullptr, std::string* Messages = nullptr);
 
 // The environment variables that Free Pascal and the linker it runs read whatever the
 // build: where its configuration and its tools are found, its unit folders, the date
