@@ -207,6 +207,33 @@ int SignalGroupMembers(pid_t Group, pid_t Session, int Signal, int* Waits, int C
     return Signalled;
 }
 
+// Waits, bounded by Until (MonotonicMilliseconds), for the process of pidfd Fd to exit.
+void AwaitExitNow(int Fd, long long Until) noexcept {
+    pollfd P = {Fd, POLLIN, 0};
+    for (;;) {
+        long long Left = Until - MonotonicMilliseconds();
+        int R = ::poll(&P, 1, Left > 0 ? static_cast<int>(Left) : 0);
+        if (!(R < 0 && errno == EINTR))
+            return;
+    }
+}
+
+// A group we lead whose leader is not reaped yet, so its number is still ours: Signal
+// first (gdb ends what it started on SIGTERM), then SIGKILL once the leader has gone or
+// after a bounded wait. A gdb caught starting its program, waiting in vfork for a child
+// that stopped on the terminal's hang-up, never takes SIGTERM and would stay for ever.
+void EndOwnGroupNow(pid_t Group, int Signal) noexcept {
+    int Fd = PidFdOpen(Group);
+    ::kill(-Group, Signal);
+    if (Signal == SIGKILL)
+        return;
+    if (Fd >= 0) {
+        AwaitExitNow(Fd, MonotonicMilliseconds() + 500);
+        ::close(Fd);
+    }
+    ::kill(-Group, SIGKILL);
+}
+
 } // namespace
 
 // ---- Groups ended at a signal ------------------------------------------------------
@@ -253,7 +280,7 @@ void EndChildGroupsNow() noexcept {
             if (Debuggees && Session != 0)
                 EndProcessGroupNow(Group, Session, Slot.Signal.load());
             else if (!Debuggees && Session == 0)
-                ::kill(-Group, Slot.Signal.load());
+                EndOwnGroupNow(Group, Slot.Signal.load());
         }
     }
 }
@@ -273,13 +300,7 @@ int EndProcessGroupNow(pid_t Group, pid_t Session, int Signal) noexcept {
         // Each exit waited for, 500 ms in all.
         const long long Until = MonotonicMilliseconds() + 500;
         for (int I = 0; I < Waiting; ++I) {
-            pollfd P = {Waits[I], POLLIN, 0};
-            for (;;) {
-                long long Left = Until - MonotonicMilliseconds();
-                int R = ::poll(&P, 1, Left > 0 ? static_cast<int>(Left) : 0);
-                if (!(R < 0 && errno == EINTR))
-                    break;
-            }
+            AwaitExitNow(Waits[I], Until);
             ::close(Waits[I]);
         }
         if (Signalled == 0)

@@ -66,7 +66,7 @@ public:
     // whatever it starts is ended with it, and gets DeathSignal when the thread that
     // started it ends, so when this process dies (SIGTERM for a child that ends what
     // it started itself, as gdb does): start children from a thread that lives as long.
-    // EndChildGroupsNow sends DeathSignal to the group.
+    // EndChildGroupsNow sends DeathSignal to the group, then SIGKILL after a bounded wait.
     // Raises EChildProcessError when the program cannot be started.
     explicit TChildProcess(const std::vector<std::string>& Argv, bool MergeErrors = false,
                            int DeathSignal = SIGKILL);
